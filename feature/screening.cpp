@@ -1,0 +1,7 @@
+#include "feature/screening.h"
+
+namespace listgate {
+
+std::int32_t ScreenNetmail(NetmailBlock*) { return 0; }
+
+}  // namespace listgate

@@ -1,0 +1,17 @@
+// Netmail screening: the module's answer for one netmail message.
+#ifndef LISTGATE_FEATURE_SCREENING_H
+#define LISTGATE_FEATURE_SCREENING_H
+
+#include <cstdint>
+
+#include "host/records.h"
+
+namespace listgate {
+
+// Screens the message of the block (which may be null) and answers through
+// its action field and header. Always 0.
+std::int32_t ScreenNetmail(NetmailBlock* block);
+
+}  // namespace listgate
+
+#endif  // LISTGATE_FEATURE_SCREENING_H

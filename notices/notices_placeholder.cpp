@@ -1,0 +1,1 @@
+// Notices arrive with netmail screening.

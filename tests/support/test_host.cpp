@@ -1,0 +1,206 @@
+#include "tests/support/test_host.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace listgate::testing {
+namespace {
+
+TestHost* liveHost = nullptr;
+
+template <typename Function>
+Function Symbol(void* handle, std::string_view name) {
+  void* address = dlsym(handle, std::string(name).c_str());
+  if (address == nullptr) throw std::runtime_error("module lacks " + std::string(name));
+  return reinterpret_cast<Function>(address);
+}
+
+}  // namespace
+
+std::string ModulePath() {
+  if (const char* path = std::getenv("LISTGATE_MODULE")) return path;
+  return LISTGATE_TEST_MODULE_PATH;
+}
+
+LoadedModule::LoadedModule(const std::string& path) {
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) throw std::runtime_error(std::string("dlopen: ") + dlerror());
+  init = Symbol<FeatureInitFunction>(handle_, kEntryPointNames[0]);
+  config = Symbol<FeatureConfigFunction>(handle_, kEntryPointNames[1]);
+  netmail = Symbol<FeatureNetmailFunction>(handle_, kEntryPointNames[2]);
+  toss = Symbol<FeatureTossFunction>(handle_, kEntryPointNames[3]);
+  scan = Symbol<FeatureScanFunction>(handle_, kEntryPointNames[4]);
+  term = Symbol<FeatureTermFunction>(handle_, kEntryPointNames[5]);
+  bit32 = Symbol<Feature32BitFunction>(handle_, kEntryPointNames[6]);
+}
+
+LoadedModule::~LoadedModule() {
+  if (handle_ != nullptr) dlclose(handle_);
+}
+
+StdoutCapture::StdoutCapture() {
+  std::fflush(stdout);
+  char name[] = "/tmp/listgate-stdout-XXXXXX";
+  file_ = mkstemp(name);
+  if (file_ < 0) throw std::runtime_error("mkstemp");
+  unlink(name);
+  saved_ = dup(1);
+  dup2(file_, 1);
+}
+
+StdoutCapture::~StdoutCapture() {
+  std::fflush(stdout);
+  dup2(saved_, 1);
+  close(saved_);
+  close(file_);
+}
+
+std::string StdoutCapture::Text() const {
+  std::string text;
+  char buffer[4096];
+  off_t offset = 0;
+  for (ssize_t got; (got = pread(file_, buffer, sizeof buffer, offset)) > 0; offset += got) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+TestArea::TestArea() {
+  operations_.openMessage = &TestArea::Open;
+  operations_.writeMessage = &TestArea::Write;
+  operations_.closeMessage = &TestArea::Close;
+  record_.record.operations = &operations_;
+  record_.owner = this;
+}
+
+TestArea* TestArea::From(AreaHandle area) {
+  return reinterpret_cast<OwnedRecord*>(area)->owner;
+}
+
+bool TestArea::ShouldFail() { return failAt_ != 0 && static_cast<int>(calls_.size()) == failAt_; }
+
+MessageHandle TestArea::Open(AreaHandle area, std::uint32_t arg1, std::uint32_t arg2) {
+  TestArea* self = From(area);
+  AreaCall& call = self->calls_.emplace_back(AreaCall::kOpen);
+  call.arg1 = arg1;
+  call.arg2 = arg2;
+  if (self->ShouldFail()) return nullptr;
+  self->messages_.push_back(std::make_unique<MessageRecord>(MessageRecord{area}));
+  self->closed_.push_back(false);
+  call.message = self->messages_.back().get();
+  return call.message;
+}
+
+std::int32_t TestArea::Write(MessageHandle message, std::uint32_t append, MessageHeader* header,
+                             const char* text, std::uint32_t textLength, std::uint32_t totalLength,
+                             std::uint32_t arg1, std::uint32_t arg2) {
+  TestArea* self = From(message->area);
+  AreaCall& call = self->calls_.emplace_back(AreaCall::kWrite);
+  call.message = message;
+  call.append = append;
+  if (header != nullptr) call.header = *header;
+  call.textWasNull = text == nullptr;
+  if (text != nullptr) call.text.assign(text, textLength);
+  call.textLength = textLength;
+  call.totalLength = totalLength;
+  call.arg1 = arg1;
+  call.arg2 = arg2;
+  return self->ShouldFail() ? 1 : 0;
+}
+
+std::int32_t TestArea::Close(MessageHandle message) {
+  TestArea* self = From(message->area);
+  AreaCall& call = self->calls_.emplace_back(AreaCall::kClose);
+  call.message = message;
+  bool known = false;
+  for (std::size_t i = 0; i < self->messages_.size(); ++i) {
+    if (self->messages_[i].get() == message && !self->closed_[i]) {
+      self->closed_[i] = true;
+      known = true;
+    }
+  }
+  if (!known) ++self->badCloses_;
+  return self->ShouldFail() ? 1 : 0;
+}
+
+int TestArea::OpenHandles() const {
+  int open = 0;
+  for (bool closed : closed_) open += closed ? 0 : 1;
+  return open;
+}
+
+std::string TestArea::StoredText(std::size_t openCallIndex) const {
+  std::size_t seen = 0;
+  MessageHandle wanted = nullptr;
+  for (const AreaCall& call : calls_) {
+    if (call.kind == AreaCall::kOpen && call.message != nullptr && seen++ == openCallIndex) {
+      wanted = call.message;
+    }
+  }
+  std::string text;
+  for (const AreaCall& call : calls_) {
+    if (call.kind == AreaCall::kWrite && call.message == wanted) text += call.text;
+  }
+  return text;
+}
+
+ConfigLine::ConfigLine(std::initializer_list<std::string> words) : words_(words) {
+  words_.emplace_back();  // the empty word after the last one
+  for (std::string& word : words_) pointers_.push_back(word.data());
+  block_.words = pointers_.data();
+}
+
+Netmail::Netmail() {
+  SetText("");
+  block.header = &header;
+}
+
+void Netmail::SetText(const std::string& body) {
+  text.assign(body.begin(), body.end());
+  text.push_back('\0');
+  block.text = text.data();
+}
+
+NodeAddress Address(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point) {
+  return NodeAddress{zone, net, node, point};
+}
+
+TestHost::TestHost(const std::string& modulePath) : module_(modulePath) {
+  if (liveHost != nullptr) throw std::logic_error("one TestHost at a time");
+  liveHost = this;
+}
+
+TestHost::~TestHost() { liveHost = nullptr; }
+
+std::int32_t TestHost::Log(const char* line) {
+  if (liveHost != nullptr) liveHost->log_.emplace_back(line);
+  return 0;
+}
+
+std::int32_t TestHost::Init() {
+  initBlock.log = &TestHost::Log;
+  return module_.init(&initBlock);
+}
+
+std::uint16_t TestHost::Config(std::initializer_list<std::string> words) {
+  ConfigLine line(words);
+  return module_.config(line.block());
+}
+
+std::int32_t TestHost::Screen(Netmail& message) {
+  message.block.area = area_.handle();
+  message.block.ourAddress = ourAddress;
+  message.block.header = &message.header;
+  message.block.text = message.text.data();
+  return module_.netmail(&message.block);
+}
+
+std::int32_t TestHost::Term() { return module_.term(nullptr); }
+
+}  // namespace listgate::testing

@@ -12,6 +12,10 @@ namespace listgate {
 // its action field and header. Always 0.
 std::int32_t ScreenNetmail(NetmailBlock* block);
 
+// True when some configured index lists the node of the address (its point
+// taken as 0).
+bool IsListed(NodeAddress address);
+
 }  // namespace listgate
 
 #endif  // LISTGATE_FEATURE_SCREENING_H

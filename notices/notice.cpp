@@ -1,0 +1,143 @@
+#include "notices/notice.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "feature/feature_state.h"
+#include "notices/format_address.h"
+#include "notices/soh_marks.h"
+#include "notices/stamp_now.h"
+#include "notices/templates.h"
+
+namespace listgate {
+namespace {
+
+constexpr std::size_t kExplanationSize = 4096;
+
+// Closes every notice; its NUL is written as part of the text.
+constexpr char kTrailer[82] =
+    "\r================= e n d   o f   b o u n c e d   m e s s a g e ================\r\r";
+static_assert(sizeof kTrailer == 82 && kTrailer[80] == '\r');
+
+struct NoticeVariant {
+  bool toSender;  // return notice: back to the sender; forward notice: on to the recipient
+  const char* explanationTemplate;
+  std::uint32_t action;      // Kill off: the message in hand is kept, marked Sent and Orphan
+  std::uint32_t killAction;  // Kill on: the Host deletes it
+};
+
+constexpr NoticeVariant kReturn{true, kReturnTemplate, ACTION_DEST_UNLISTED | ACTION_UNLISTED | ACTION_REWRITE,
+                                ACTION_KILL | ACTION_DEST_UNLISTED | ACTION_UNLISTED};
+constexpr NoticeVariant kForward{false, kForwardTemplate, ACTION_UNLISTED | ACTION_REWRITE,
+                                 ACTION_KILL | ACTION_UNLISTED};
+
+// Length of a name or subject field, read within its width whether or not the
+// Host left a NUL in it.
+int FieldLength(const char* field, std::size_t width) { return static_cast<int>(strnlen(field, width)); }
+
+// Formats the explanation into `buffer` (kExplanationSize bytes) and answers
+// its length. The sysop name is the only part of unbounded length: it is
+// shortened so that the whole explanation, the original header lines
+// included, fits the buffer.
+std::uint32_t FormatExplanation(char* buffer, const char* explanationTemplate, const MessageHeader& message,
+                                const NodeAddress& ourAddress) {
+  const char* sysop = State().sysopName ? State().sysopName.get() : "";
+  const char* ourText = FormatAddress(&ourAddress);
+  const auto format = [&](char* out, std::size_t size, int sysopLength) {
+    return std::snprintf(out, size, explanationTemplate, sysopLength, sysop, ourText,
+                         FieldLength(message.from, sizeof message.from), message.from,
+                         unsigned{message.orig.zone}, unsigned{message.orig.net}, unsigned{message.orig.node},
+                         unsigned{message.orig.point}, FieldLength(message.to, sizeof message.to), message.to,
+                         unsigned{message.dest.zone}, unsigned{message.dest.net}, unsigned{message.dest.node},
+                         unsigned{message.dest.point}, FieldLength(message.subject, sizeof message.subject),
+                         message.subject);
+  };
+  const std::size_t sysopLength = std::strlen(sysop);
+  const int withoutSysop = format(nullptr, 0, 0);
+  const std::size_t room = kExplanationSize - 1 - static_cast<std::size_t>(withoutSysop);
+  const int written = format(buffer, kExplanationSize, static_cast<int>(sysopLength < room ? sysopLength : room));
+  return static_cast<std::uint32_t>(written);
+}
+
+MessageHeader NoticeHeader(const NetmailBlock& block, const MessageHeader& message, const NoticeVariant& variant) {
+  MessageHeader header;
+  std::memset(&header, 0, sizeof header);
+  header.orig = block.ourAddress;
+  header.dest = variant.toSender ? message.orig : message.dest;
+  std::memcpy(header.from, kFeatureName, sizeof kFeatureName);
+  const char* addressee = variant.toSender ? message.from : message.to;
+  std::memcpy(header.to, addressee, strnlen(addressee, sizeof header.to - 1));
+  std::snprintf(header.subject, sizeof header.subject, "NetMail bounced by %s", FormatAddress(&header.orig));
+  StampNow(&header.written);
+  header.attr = ATTR_LOCAL;
+  header.arrived = header.written;
+  if (State().killSent != 0) header.attr = ATTR_LOCAL | ATTR_KILL_SENT;
+  return header;
+}
+
+void ReportFailure() { std::fputs("ListGate:  Couldn't create bounce message.\n", stdout); }
+
+// Writes one notice for the message of the block. The message in hand is
+// changed (SOH made visible, action set, Sent and Orphan added) only when the
+// notice was stored: every write and the close succeeded. Otherwise it leaves
+// exactly as it came in, so that the Host never deletes a message whose text
+// was not kept in a notice.
+void SendNotice(NetmailBlock* block, const NoticeVariant& variant) {
+  FeatureState& state = State();
+  ++state.bounced;
+
+  MessageHeader& message = *block->header;
+  MessageHeader header = NoticeHeader(*block, message, variant);
+
+  std::unique_ptr<char[]> explanation(new (std::nothrow) char[kExplanationSize]);
+  std::uint32_t explanationLength = 0;
+  if (explanation) {
+    explanationLength = FormatExplanation(explanation.get(), variant.explanationTemplate, message, block->ourAddress);
+  }
+
+  char* text = block->text;
+  const std::uint32_t textLength = static_cast<std::uint32_t>(std::strlen(text));
+  SohMarks marks;
+  if (!marks.Reserve(textLength)) {
+    ReportFailure();
+    return;
+  }
+
+  AreaOperations* operations = block->area->operations;
+  MessageHandle notice = operations->openMessage(block->area, 0, 0);
+  if (notice == nullptr) {
+    ReportFailure();
+    return;
+  }
+  AreaOperations* noticeOperations = notice->area->operations;
+  const std::uint32_t totalLength = textLength + explanationLength + sizeof kTrailer;
+  bool stored = noticeOperations->writeMessage(notice, 0, &header, explanation ? explanation.get() : "",
+                                               explanationLength, totalLength, 0, 0) == 0;
+  explanation.reset();
+  marks.Convert(text);
+  stored = stored && noticeOperations->writeMessage(notice, 1, nullptr, text, textLength, 0, 0, 0) == 0;
+  stored = stored && noticeOperations->writeMessage(notice, 1, nullptr, kTrailer, sizeof kTrailer, 0, 0, 0) == 0;
+  stored = noticeOperations->closeMessage(notice) == 0 && stored;
+  if (!stored) {
+    marks.Restore(text);
+    ReportFailure();
+    return;
+  }
+
+  if (state.kill != 0) {
+    block->action = variant.killAction;
+  } else {
+    block->action = variant.action;
+    message.attr |= ATTR_SENT | ATTR_ORPHAN;
+  }
+}
+
+}  // namespace
+
+void ReturnNotice(NetmailBlock* block) { SendNotice(block, kReturn); }
+
+void ForwardNotice(NetmailBlock* block) { SendNotice(block, kForward); }
+
+}  // namespace listgate

@@ -1,1 +1,0 @@
-// Notices arrive with netmail screening.

@@ -10,6 +10,13 @@
 
 namespace listgate::nodelist {
 
+class IndexFile;
+
+// The deepest tree searched: the root and the nodes below it, leaves included.
+// Real indexes have a handful of levels; a walk that goes deeper is caught in a
+// loop of a damaged file (a child leading back, a blockSize of 0) and fails.
+inline constexpr int kMaxIndexLevels = 32;
+
 // Called with a copy of an entry's key (its bytes, then a NUL) and the target.
 // Negative: the key sorts below the target; 0: equal; positive: above. It may
 // change the copy; the file is not affected.
@@ -18,11 +25,25 @@ using KeyComparator = int (*)(unsigned char* keyCopy, const void* target, int ke
 // The value stored with the first key on the search path that equals the
 // target, or -1 when there is none or the file cannot be searched (missing,
 // unreadable, damaged). A stored -1 cannot be told from "not found".
+// The file is opened read-only and close-on-exec, without locking, and closed
+// exactly once before the call returns; the walk takes no heap memory.
 std::int32_t FindInIndex(const char* path, const void* target, KeyComparator comparator);
+
+// The same walk over an index that is already open: reads the control block,
+// then one block per level from the root down, each through ReadIndexBlock.
+// A node that cannot be trusted answers -1: a branch node with entryCount 0 or
+// above 41, a leaf with entryCount 0 or less or above 62, a key longer than 159
+// bytes or ending past byte 512 of its block (once the scan reaches it), a block
+// whose byte offset is negative or beyond 32 bits, or more than kMaxIndexLevels
+// levels. A negative entryCount in a branch node compares nothing and descends
+// to firstChild.
+std::int32_t SearchIndex(IndexFile& file, const void* target, KeyComparator comparator);
 
 // The comparator for node-address keys: zone, net, node and point as unsigned
 // 16-bit numbers; a 6-byte key is a node and compares as point 0. The target is
-// a NodeAddress.
+// a NodeAddress. Bytes missing from a key shorter than 8 bytes count as 0, and
+// bytes behind the eighth are not compared. Reads only the keyLength bytes of
+// keyCopy (at most 8) and writes nothing.
 int CompareAddressKey(unsigned char* keyCopy, const void* target, int keyLength);
 
 }  // namespace listgate::nodelist

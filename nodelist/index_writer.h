@@ -1,0 +1,37 @@
+// Builds a Version 7 nodelist index (NODEX.NDX) in memory, laid out as the
+// established compilers lay it out, so that every reader of the format can use
+// it: 512-byte blocks; the control block with all its fields and the parity;
+// then the leaves in key order, each branch level, and the root last; sideways
+// links on every level; keys packed against the end of each block.
+//
+// Every key is in a leaf. A key that starts a new leaf also goes up into the
+// branch level as a separator with the same value, so a reader may answer from
+// a branch entry or descend to the leaf and get the same value either way.
+// No level ends in an empty branch node.
+#ifndef LISTGATE_NODELIST_INDEX_WRITER_H
+#define LISTGATE_NODELIST_INDEX_WRITER_H
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "host/records.h"
+
+namespace listgate::nodelist {
+
+struct IndexRecord {
+  NodeAddress address;  // from host/records.h
+  bool pointKey;        // false: 6-byte node key (zone,net,node); true: 8-byte key with the point
+  std::int32_t value;   // stored with the key (in NODEX.DAT: the record's byte offset)
+};
+
+// Builds a whole NODEX.NDX in memory, laid out as real compilers lay it out. `records` must be sorted
+// ascending as CompareAddressKey orders them (a 6-byte key counts as point 0) and hold no two equal keys;
+// otherwise it throws std::invalid_argument. An empty set gives a valid index with one empty leaf.
+// A node key (pointKey false) whose address has a point other than 0 would lose that point, so it
+// throws std::invalid_argument as well.
+std::vector<std::uint8_t> BuildIndexFile(std::span<const IndexRecord> records);
+
+}  // namespace listgate::nodelist
+
+#endif  // LISTGATE_NODELIST_INDEX_WRITER_H

@@ -1,0 +1,42 @@
+// The control lines of a message text that carry its addressing (FTS-4001,
+// FTS-0009): SOH INTL, SOH FMPT, SOH TOPT and SOH MSGID.
+//
+// Lines end with CR; LF is ignored; a line that starts with SOH is a control
+// line.
+#ifndef LISTGATE_MSGAREA_KLUDGES_H
+#define LISTGATE_MSGAREA_KLUDGES_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/records.h"
+
+namespace listgate::msgarea {
+
+struct Kludges {
+  std::optional<NodeAddress> intlDest;  // zone:net/node of INTL, points 0
+  std::optional<NodeAddress> intlOrig;
+  std::uint16_t fromPoint = 0;  // FMPT, 0 when absent
+  std::uint16_t toPoint = 0;    // TOPT, 0 when absent
+  std::string msgid;            // what follows "MSGID: ", empty when absent
+};
+
+Kludges ReadKludges(std::string_view text);
+
+// The text with its TOPT line set to `point`: removed for point 0, changed
+// otherwise (added before the first line when there was none). Every other
+// byte stays.
+std::string WithDestPoint(std::string_view text, std::uint16_t point);
+
+// "zone:net/node[.point]" with each number 0-65535; a "@domain" suffix is
+// ignored.
+std::optional<NodeAddress> ParseFtnAddress(std::string_view text);
+
+// "zone:net/node", and ".point" when the point is not 0.
+std::string FormatFtnAddress(const NodeAddress& address);
+
+}  // namespace listgate::msgarea
+
+#endif  // LISTGATE_MSGAREA_KLUDGES_H

@@ -1,0 +1,167 @@
+#include "msgarea/message_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "msgarea/fido_date.h"
+#include "msgarea/kludges.h"
+#include "msgarea/le_bytes.h"
+
+namespace listgate::msgarea {
+namespace {
+
+// Copies `value` into a field of `width` bytes, cut to leave room for its NUL.
+void StoreString(RawHeader& header, std::size_t offset, std::size_t width, std::string_view value) {
+  const std::size_t length = std::min(value.size(), width - 1);
+  std::memset(header.data() + offset, 0, width);
+  std::memcpy(header.data() + offset, value.data(), length);
+}
+
+template <std::size_t N>
+std::string_view FieldText(const char (&field)[N]) {
+  return std::string_view(field, strnlen(field, N));
+}
+
+bool IsStampPair(const RawHeader& header, std::size_t offset) {
+  const DateStamp stamp{LoadLe16(header.data(), offset), LoadLe16(header.data(), offset + 2)};
+  return IsValidStamp(stamp) && (stamp.date >> 9) >= 10;
+}
+
+void Mix(std::uint64_t& hash, std::string_view bytes) {
+  for (const char c : bytes) {
+    hash ^= static_cast<std::uint8_t>(c);
+    hash *= 0x100000001B3ull;
+  }
+  hash ^= 0xFF;  // separates fields, so "ab","c" and "a","bc" differ
+  hash *= 0x100000001B3ull;
+}
+
+}  // namespace
+
+bool ParseStoredMessage(std::span<const std::uint8_t> bytes, StoredMessage& message, std::string& reason) {
+  if (bytes.size() < kHeaderSize) {
+    reason = "shorter than a message header (" + std::to_string(bytes.size()) + " bytes)";
+    return false;
+  }
+  if (bytes.size() > kMaxMessageFileSize) {
+    reason = "larger than " + std::to_string(kMaxMessageFileSize) + " bytes";
+    return false;
+  }
+  std::copy_n(bytes.begin(), kHeaderSize, message.header.begin());
+  const auto textBegin = bytes.begin() + kHeaderSize;
+  const auto textEnd = std::find(textBegin, bytes.end(), std::uint8_t{0});
+  message.text.assign(textBegin, textEnd);
+  return true;
+}
+
+std::vector<std::uint8_t> SerializeStoredMessage(const StoredMessage& message) {
+  std::vector<std::uint8_t> bytes(message.header.begin(), message.header.end());
+  bytes.insert(bytes.end(), message.text.begin(), message.text.end());
+  bytes.push_back(0);
+  return bytes;
+}
+
+std::string HeaderString(const RawHeader& header, std::size_t offset, std::size_t width) {
+  const char* field = reinterpret_cast<const char*>(header.data() + offset);
+  return std::string(field, strnlen(field, width));
+}
+
+bool HasDateStamps(const RawHeader& header) {
+  return IsStampPair(header, kWrittenStampOffset) && IsStampPair(header, kArrivedStampOffset);
+}
+
+MessageHeader ModuleHeaderOf(const StoredMessage& message, std::uint16_t ourZone, std::time_t arrivedAt) {
+  const RawHeader& raw = message.header;
+  MessageHeader header{};
+  header.attr = LoadLe16(raw.data(), kAttributeOffset);
+  // Fields one byte shorter than the module's, so the copy always ends in NUL.
+  static_assert(sizeof header.from == kFromSize && sizeof header.subject == kSubjectSize);
+  const std::string from = HeaderString(raw, kFromOffset, kFromSize);
+  const std::string to = HeaderString(raw, kToOffset, kToSize);
+  const std::string subject = HeaderString(raw, kSubjectOffset, kSubjectSize);
+  std::memcpy(header.from, from.data(), std::min(from.size(), sizeof header.from - 1));
+  std::memcpy(header.to, to.data(), std::min(to.size(), sizeof header.to - 1));
+  std::memcpy(header.subject, subject.data(), std::min(subject.size(), sizeof header.subject - 1));
+
+  const Kludges kludges = ReadKludges(message.text);
+  header.orig.zone = kludges.intlOrig ? kludges.intlOrig->zone : ourZone;
+  header.orig.net = LoadLe16(raw.data(), kOrigNetOffset);
+  header.orig.node = LoadLe16(raw.data(), kOrigNodeOffset);
+  header.orig.point = kludges.fromPoint;
+  header.dest.zone = kludges.intlDest ? kludges.intlDest->zone : ourZone;
+  header.dest.net = LoadLe16(raw.data(), kDestNetOffset);
+  header.dest.node = LoadLe16(raw.data(), kDestNodeOffset);
+  header.dest.point = kludges.toPoint;
+
+  if (HasDateStamps(raw)) {
+    header.written = DateStamp{LoadLe16(raw.data(), kWrittenStampOffset), LoadLe16(raw.data(), kWrittenStampOffset + 2)};
+    header.arrived = DateStamp{LoadLe16(raw.data(), kArrivedStampOffset), LoadLe16(raw.data(), kArrivedStampOffset + 2)};
+  } else {
+    header.arrived = StampOf(arrivedAt);
+    header.written = ParseFidoDate(HeaderString(raw, kDateTimeOffset, kDateTimeSize)).value_or(header.arrived);
+  }
+  return header;
+}
+
+StoredMessage ComposeNotice(const MessageHeader& header, std::string_view body, std::uint32_t serial,
+                            std::time_t now) {
+  StoredMessage message;
+  RawHeader& raw = message.header;
+  StoreString(raw, kFromOffset, kFromSize, FieldText(header.from));
+  StoreString(raw, kToOffset, kToSize, FieldText(header.to));
+  StoreString(raw, kSubjectOffset, kSubjectSize, FieldText(header.subject));
+  const std::string date = FormatFidoDate(header.written).value_or(*FormatFidoDate(StampOf(now)));
+  StoreString(raw, kDateTimeOffset, kDateTimeSize, date);
+  StoreLe16(raw.data(), kDestNodeOffset, header.dest.node);
+  StoreLe16(raw.data(), kOrigNodeOffset, header.orig.node);
+  StoreLe16(raw.data(), kOrigNetOffset, header.orig.net);
+  StoreLe16(raw.data(), kDestNetOffset, header.dest.net);
+  StoreLe16(raw.data(), kDestZoneOffset, header.dest.zone);
+  StoreLe16(raw.data(), kOrigZoneOffset, header.orig.zone);
+  StoreLe16(raw.data(), kDestPointOffset, header.dest.point);
+  StoreLe16(raw.data(), kOrigPointOffset, header.orig.point);
+  StoreLe16(raw.data(), kAttributeOffset, static_cast<std::uint16_t>(header.attr & 0xFFFFu));
+
+  const NodeAddress destNode{header.dest.zone, header.dest.net, header.dest.node, 0};
+  const NodeAddress origNode{header.orig.zone, header.orig.net, header.orig.node, 0};
+  std::string& text = message.text;
+  text = "\x01INTL " + FormatFtnAddress(destNode) + " " + FormatFtnAddress(origNode) + "\r";
+  if (header.orig.point != 0) text += "\x01" "FMPT " + std::to_string(header.orig.point) + "\r";
+  if (header.dest.point != 0) text += "\x01TOPT " + std::to_string(header.dest.point) + "\r";
+  char serialText[9];
+  std::snprintf(serialText, sizeof serialText, "%08x", serial);
+  text += "\x01MSGID: " + FormatFtnAddress(header.orig) + " " + serialText + "\r";
+  // The body's last piece ends with its NUL; the file's NUL is added on storing.
+  text.append(body.substr(0, body.find('\0')));
+  return message;
+}
+
+StoredMessage RewriteStored(const StoredMessage& message, std::uint32_t attr, std::uint16_t destPoint) {
+  StoredMessage rewritten = message;
+  StoreLe16(rewritten.header.data(), kAttributeOffset, static_cast<std::uint16_t>(attr & 0xFFFFu));
+  const std::uint16_t storedPoint = ReadKludges(message.text).toPoint;
+  if (destPoint != storedPoint) {
+    rewritten.text = WithDestPoint(message.text, destPoint);
+    if (!HasDateStamps(message.header) && LoadLe16(message.header.data(), kDestPointOffset) == storedPoint) {
+      StoreLe16(rewritten.header.data(), kDestPointOffset, destPoint);
+    }
+  }
+  return rewritten;
+}
+
+std::uint64_t Fingerprint(const StoredMessage& message) {
+  std::uint64_t hash = 0xCBF29CE484222325ull;
+  const RawHeader& raw = message.header;
+  Mix(hash, HeaderString(raw, kFromOffset, kFromSize));
+  Mix(hash, HeaderString(raw, kToOffset, kToSize));
+  Mix(hash, HeaderString(raw, kSubjectOffset, kSubjectSize));
+  Mix(hash, HeaderString(raw, kDateTimeOffset, kDateTimeSize));
+  for (const std::size_t offset : {kDestNodeOffset, kOrigNodeOffset, kOrigNetOffset, kDestNetOffset}) {
+    Mix(hash, std::string_view(reinterpret_cast<const char*>(raw.data() + offset), 2));
+  }
+  Mix(hash, ReadKludges(message.text).msgid);
+  return hash;
+}
+
+}  // namespace listgate::msgarea

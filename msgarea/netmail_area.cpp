@@ -1,0 +1,200 @@
+#include "msgarea/netmail_area.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "msgarea/le_bytes.h"
+
+namespace listgate::msgarea {
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".listgate-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr int kMaxNumberTries = 1000;
+
+bool EndsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, FileFacts& facts,
+                   std::string& reason) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    reason = std::string("cannot be opened: ") + std::strerror(errno);
+    return false;
+  }
+  struct stat status {};
+  bool ok = ::fstat(fd, &status) == 0;
+  if (!ok) {
+    reason = std::string("cannot be examined: ") + std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    reason = "not a regular file";
+    ok = false;
+  } else if (static_cast<std::uintmax_t>(status.st_size) > kMaxMessageFileSize) {
+    reason = "larger than " + std::to_string(kMaxMessageFileSize) + " bytes";
+    ok = false;
+  }
+  if (ok) {
+    facts.modified = status.st_mtime;
+    facts.mode = static_cast<unsigned>(status.st_mode & 07777);
+    bytes.resize(static_cast<std::size_t>(status.st_size));
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+      const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        reason = std::string("cannot be read: ") + std::strerror(errno);
+        ok = false;
+      } else if (got == 0) {
+        bytes.resize(done);  // shrank while we read it
+        break;
+      } else {
+        done += static_cast<std::size_t>(got);
+      }
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+std::uint32_t MessageNumberOf(const std::string& name) {
+  if (name.size() < 5 || name.size() > 14) return 0;
+  const std::string_view extension = std::string_view(name).substr(name.size() - 4);
+  if (extension[0] != '.' || (extension[1] | 0x20) != 'm' || (extension[2] | 0x20) != 's' ||
+      (extension[3] | 0x20) != 'g') {
+    return 0;
+  }
+  const std::string_view digits = std::string_view(name).substr(0, name.size() - 4);
+  if (digits[0] == '0') return 0;
+  std::uint64_t number = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + static_cast<unsigned>(c - '0');
+  }
+  return number > 0xFFFFFFFFu ? 0 : static_cast<std::uint32_t>(number);
+}
+
+NetmailArea::NetmailArea(std::string directory, FileSystem& files) : directory_(std::move(directory)), files_(files) {}
+
+NetmailArea::~NetmailArea() {
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+bool NetmailArea::Lock(std::string& reason) {
+  lockFd_ = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lockFd_ < 0) {
+    reason = std::string("cannot open the netmail directory ") + directory_ + ": " + std::strerror(errno);
+    return false;
+  }
+  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    reason = "another listgate run holds the netmail directory " + directory_;
+    return false;
+  }
+  return true;
+}
+
+bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& reason) {
+  DIR* dir = ::opendir(directory_.c_str());
+  if (dir == nullptr) {
+    reason = std::string("cannot read the netmail directory ") + directory_ + ": " + std::strerror(errno);
+    return false;
+  }
+  entries.clear();
+  std::uint32_t highest = 1;
+  bool hasHighWaterRecord = false;
+  std::vector<std::string> stale;
+  while (const dirent* item = ::readdir(dir)) {
+    const std::string name = item->d_name;
+    if (name.rfind(kTemporaryPrefix, 0) == 0 && EndsWith(name, kTemporarySuffix)) stale.push_back(name);
+    const std::uint32_t number = MessageNumberOf(name);
+    if (number == 0) continue;
+    highest = std::max(highest, number);
+    if (number == 1) {
+      hasHighWaterRecord = true;
+      continue;
+    }
+    entries.push_back(AreaEntry{number, name});
+  }
+  ::closedir(dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const AreaEntry& a, const AreaEntry& b) { return a.number != b.number ? a.number < b.number : a.name < b.name; });
+  for (const std::string& name : stale) files_.Unlink(PathOf(name));
+
+  highWater_ = 0;
+  if (hasHighWaterRecord) {
+    std::vector<std::uint8_t> bytes;
+    FileFacts facts;
+    std::string ignored;
+    if (ReadWholeFile(PathOf("1.msg"), bytes, facts, ignored) && bytes.size() >= kHeaderSize) {
+      highWater_ = LoadLe16(bytes.data(), kReplyToOffset);
+    }
+  }
+  nextNumber_ = std::max(highest, highWater_) + 1;
+  return true;
+}
+
+bool NetmailArea::Read(const AreaEntry& entry, StoredMessage& message, FileFacts& facts, std::string& reason) const {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(PathOf(entry.name), bytes, facts, reason)) return false;
+  return ParseStoredMessage(bytes, message, reason);
+}
+
+std::string NetmailArea::TemporaryPath() {
+  return PathOf(std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" + std::to_string(++temporaryCount_) +
+                std::string(kTemporarySuffix));
+}
+
+int NetmailArea::StoreNew(const StoredMessage& message, std::uint32_t& number) {
+  const std::string temporary = TemporaryPath();
+  const std::vector<std::uint8_t> bytes = SerializeStoredMessage(message);
+  if (const int error = files_.WriteNewFile(temporary, bytes, 0644); error != 0) return error;
+  int error = EEXIST;
+  std::string path;
+  for (int tries = 0; tries < kMaxNumberTries && error == EEXIST; ++tries) {
+    if (nextNumber_ < 2 || nextNumber_ == 0xFFFFFFFFu) {
+      error = ENOSPC;  // no number left
+      break;
+    }
+    path = PathOf(std::to_string(nextNumber_) + ".msg");
+    error = files_.Link(temporary, path);
+    if (error == 0) number = nextNumber_;
+    ++nextNumber_;  // taken now, by us or by somebody else
+  }
+  files_.Unlink(temporary);  // a leftover is removed by the next run
+  if (error != 0) return error;
+  if (const int syncError = files_.SyncDirectory(directory_); syncError != 0) {
+    files_.Unlink(path);  // not known to be durable: take it back
+    return syncError;
+  }
+  return 0;
+}
+
+int NetmailArea::Replace(const AreaEntry& entry, const StoredMessage& message, unsigned mode) {
+  const std::string temporary = TemporaryPath();
+  const std::vector<std::uint8_t> bytes = SerializeStoredMessage(message);
+  if (const int error = files_.WriteNewFile(temporary, bytes, mode); error != 0) return error;
+  if (const int error = files_.Rename(temporary, PathOf(entry.name)); error != 0) {
+    files_.Unlink(temporary);
+    return error;
+  }
+  // The new version is in place; a failed directory sync only means it may not
+  // yet be on the disk, and either version is whole.
+  files_.SyncDirectory(directory_);
+  return 0;
+}
+
+int NetmailArea::Remove(const AreaEntry& entry) {
+  if (const int error = files_.Unlink(PathOf(entry.name)); error != 0) return error;
+  files_.SyncDirectory(directory_);
+  return 0;
+}
+
+}  // namespace listgate::msgarea

@@ -1,0 +1,81 @@
+// A *.MSG netmail area: its snapshot, and the three ways the Host changes it,
+// each atomic: a new message appears whole under a free number, a message is
+// replaced whole, a message is removed.
+//
+// One screen run at a time holds the area (Lock); temporary files are named
+// ".listgate-<pid>-<n>.tmp", never "*.msg", so no tosser ever picks one up,
+// and the next run removes any that a killed run left.
+#ifndef LISTGATE_MSGAREA_NETMAIL_AREA_H
+#define LISTGATE_MSGAREA_NETMAIL_AREA_H
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "msgarea/file_system.h"
+#include "msgarea/message_file.h"
+
+namespace listgate::msgarea {
+
+struct AreaEntry {
+  std::uint32_t number = 0;
+  std::string name;  // as found: "12.msg" or "12.MSG"
+};
+
+// What Read found besides the message.
+struct FileFacts {
+  std::time_t modified = 0;
+  unsigned mode = 0644;
+};
+
+class NetmailArea {
+ public:
+  NetmailArea(std::string directory, FileSystem& files);
+  ~NetmailArea();
+  NetmailArea(const NetmailArea&) = delete;
+  NetmailArea& operator=(const NetmailArea&) = delete;
+
+  const std::string& directory() const { return directory_; }
+  std::string PathOf(const std::string& name) const { return directory_ + "/" + name; }
+
+  // Takes an exclusive lock on the directory for the life of this object.
+  // False (and a reason) when the directory cannot be opened or another run
+  // holds it.
+  bool Lock(std::string& reason);
+
+  // The messages of the area in number order, 1.msg (the high-water record)
+  // left out; removes temporary files left by a killed run. False (and a
+  // reason) when the directory cannot be read.
+  bool TakeSnapshot(std::vector<AreaEntry>& entries, std::string& reason);
+  std::uint32_t highWaterMark() const { return highWater_; }
+
+  // Reads one message file; false (and a reason) for a file that is no message.
+  bool Read(const AreaEntry& entry, StoredMessage& message, FileFacts& facts, std::string& reason) const;
+
+  // Stores a new message as N.msg, N above every number taken and above the
+  // high-water mark, never 1; the file appears only when complete and synced.
+  // 0 and the number, or an errno value; nothing is left behind on failure.
+  int StoreNew(const StoredMessage& message, std::uint32_t& number);
+  // Replaces a message by a complete new version (temporary file, rename).
+  int Replace(const AreaEntry& entry, const StoredMessage& message, unsigned mode);
+  int Remove(const AreaEntry& entry);
+
+ private:
+  std::string TemporaryPath();
+
+  std::string directory_;
+  FileSystem& files_;
+  int lockFd_ = -1;
+  std::uint32_t highWater_ = 0;
+  std::uint32_t nextNumber_ = 2;
+  unsigned temporaryCount_ = 0;
+};
+
+// The number of a message file name: decimal without leading zeros, then
+// ".msg" in any case; 0 for any other name.
+std::uint32_t MessageNumberOf(const std::string& name);
+
+}  // namespace listgate::msgarea
+
+#endif  // LISTGATE_MSGAREA_NETMAIL_AREA_H

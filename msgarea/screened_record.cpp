@@ -1,0 +1,108 @@
+#include "msgarea/screened_record.h"
+
+#include <charconv>
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <string_view>
+#include <unistd.h>
+
+namespace listgate::msgarea {
+namespace {
+
+constexpr std::string_view kFirstLine = "ListGate screened 1";
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string EntryLine(const std::string& name, std::uint64_t fingerprint) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016" PRIx64, fingerprint);
+  return name + " " + hex + "\n";
+}
+
+std::string SerialLine(std::uint32_t serial) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08" PRIx32, serial);
+  return std::string("serial ") + hex + "\n";
+}
+
+template <typename Number>
+bool ParseHex(std::string_view text, Number& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  return error == std::errc{} && end == text.data() + text.size() && !text.empty();
+}
+
+}  // namespace
+
+ScreenedRecord::ScreenedRecord(std::string path, FileSystem& files) : path_(std::move(path)), files_(files) {}
+
+int ScreenedRecord::Load() {
+  std::ifstream in(path_, std::ios::binary);
+  int badLines = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line == kFirstLine) continue;
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string::npos) {
+      ++badLines;
+      continue;
+    }
+    const std::string word = line.substr(0, blank);
+    const std::string_view value = std::string_view(line).substr(blank + 1);
+    if (word == "serial") {
+      std::uint32_t serial = 0;
+      if (ParseHex(value, serial)) {
+        if (serial > lastSerial_) lastSerial_ = serial;
+      } else {
+        ++badLines;
+      }
+      continue;
+    }
+    std::uint64_t fingerprint = 0;
+    if (ParseHex(value, fingerprint)) {
+      screened_[word] = fingerprint;  // a later line supersedes an earlier one
+    } else {
+      ++badLines;
+    }
+  }
+  return badLines;
+}
+
+bool ScreenedRecord::WasScreened(const std::string& name, std::uint64_t fingerprint) const {
+  const auto found = screened_.find(name);
+  return found != screened_.end() && found->second == fingerprint;
+}
+
+int ScreenedRecord::Remember(const std::string& name, std::uint64_t fingerprint) {
+  screened_[name] = fingerprint;
+  return files_.Append(path_, Bytes(EntryLine(name, fingerprint)));
+}
+
+int ScreenedRecord::NextSerial(std::time_t now, std::uint32_t& serial) {
+  const auto clock = static_cast<std::uint32_t>(now);
+  serial = clock > lastSerial_ ? clock : lastSerial_ + 1;
+  if (const int error = files_.Append(path_, Bytes(SerialLine(serial))); error != 0) return error;
+  lastSerial_ = serial;
+  return 0;
+}
+
+int ScreenedRecord::Compact(const std::function<bool(const std::string&)>& exists) {
+  std::string text = std::string(kFirstLine) + "\n" + SerialLine(lastSerial_);
+  for (const auto& [name, fingerprint] : screened_) {
+    if (exists(name)) text += EntryLine(name, fingerprint);
+  }
+  // Named like the area's other temporary files, so a killed run's leftover is swept.
+  const std::size_t slash = path_.rfind('/');
+  const std::string directory = slash == std::string::npos ? std::string(".") : path_.substr(0, slash);
+  const std::string temporary = directory + "/.listgate-" + std::to_string(::getpid()) + "-record.tmp";
+  if (const int error = files_.WriteNewFile(temporary, Bytes(text), 0644); error != 0) return error;
+  if (const int error = files_.Rename(temporary, path_); error != 0) {
+    files_.Unlink(temporary);
+    return error;
+  }
+  return 0;
+}
+
+}  // namespace listgate::msgarea

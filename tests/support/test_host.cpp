@@ -56,7 +56,12 @@ StdoutCapture::StdoutCapture() {
 
 StdoutCapture::~StdoutCapture() {
   std::fflush(stdout);
+  // What was captured, test failures among it, still reaches the real output.
+  const std::string captured = Text();
   dup2(saved_, 1);
+  if (!captured.empty()) {
+    [[maybe_unused]] const ssize_t ignored = write(1, captured.data(), captured.size());
+  }
   close(saved_);
   close(file_);
 }
@@ -83,17 +88,23 @@ TestArea* TestArea::From(AreaHandle area) {
   return reinterpret_cast<OwnedRecord*>(area)->owner;
 }
 
-bool TestArea::ShouldFail() { return failAt_ != 0 && static_cast<int>(calls_.size()) == failAt_; }
+bool TestArea::ShouldFail() { return failAt_ != 0 && callCount_ == failAt_; }
+
+AreaCall& TestArea::Record(AreaCall::Kind kind) {
+  ++callCount_;
+  if (!record_calls_) return scratch_ = AreaCall(kind);
+  return calls_.emplace_back(kind);
+}
 
 MessageHandle TestArea::Open(AreaHandle area, std::uint32_t arg1, std::uint32_t arg2) {
   TestArea* self = From(area);
-  AreaCall& call = self->calls_.emplace_back(AreaCall::kOpen);
+  AreaCall& call = self->Record(AreaCall::kOpen);
   call.arg1 = arg1;
   call.arg2 = arg2;
   if (self->ShouldFail()) return nullptr;
   self->messages_.push_back(std::make_unique<MessageRecord>(MessageRecord{area}));
-  self->closed_.push_back(false);
   call.message = self->messages_.back().get();
+  self->closed_[call.message] = false;
   return call.message;
 }
 
@@ -101,7 +112,7 @@ std::int32_t TestArea::Write(MessageHandle message, std::uint32_t append, Messag
                              const char* text, std::uint32_t textLength, std::uint32_t totalLength,
                              std::uint32_t arg1, std::uint32_t arg2) {
   TestArea* self = From(message->area);
-  AreaCall& call = self->calls_.emplace_back(AreaCall::kWrite);
+  AreaCall& call = self->Record(AreaCall::kWrite);
   call.message = message;
   call.append = append;
   if (header != nullptr) call.header = *header;
@@ -116,22 +127,20 @@ std::int32_t TestArea::Write(MessageHandle message, std::uint32_t append, Messag
 
 std::int32_t TestArea::Close(MessageHandle message) {
   TestArea* self = From(message->area);
-  AreaCall& call = self->calls_.emplace_back(AreaCall::kClose);
+  AreaCall& call = self->Record(AreaCall::kClose);
   call.message = message;
-  bool known = false;
-  for (std::size_t i = 0; i < self->messages_.size(); ++i) {
-    if (self->messages_[i].get() == message && !self->closed_[i]) {
-      self->closed_[i] = true;
-      known = true;
-    }
+  const auto found = self->closed_.find(message);
+  if (found == self->closed_.end() || found->second) {
+    ++self->badCloses_;
+  } else {
+    found->second = true;
   }
-  if (!known) ++self->badCloses_;
   return self->ShouldFail() ? 1 : 0;
 }
 
 int TestArea::OpenHandles() const {
   int open = 0;
-  for (bool closed : closed_) open += closed ? 0 : 1;
+  for (const auto& [handle, closed] : closed_) open += closed ? 0 : 1;
   return open;
 }
 

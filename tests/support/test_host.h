@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ class TestArea {
 
   AreaHandle handle() { return &record_.record; }
   void FailAt(int callNumber) { failAt_ = callNumber; }
+  // Off: calls are counted and checked but not kept (for long runs).
+  void RecordCalls(bool on) { record_calls_ = on; }
+  int CallCount() const { return callCount_; }
   const std::vector<AreaCall>& calls() const { return calls_; }
   // Handles opened and not yet closed; closes of unknown handles.
   int OpenHandles() const;
@@ -107,10 +111,14 @@ class TestArea {
   AreaOperations operations_{};
   OwnedRecord record_{};
   std::vector<std::unique_ptr<MessageRecord>> messages_;
-  std::vector<bool> closed_;
+  std::unordered_map<MessageHandle, bool> closed_;  // by handle: closed yet
   std::vector<AreaCall> calls_;
+  AreaCall& Record(AreaCall::Kind kind);
   int failAt_ = 0;
   int badCloses_ = 0;
+  int callCount_ = 0;
+  bool record_calls_ = true;
+  AreaCall scratch_{AreaCall::kOpen};
 };
 
 // A ConfigBlock for one configuration line, words as given, ended with "".

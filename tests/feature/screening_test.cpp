@@ -1,0 +1,203 @@
+// Netmail screening through the built module: the outcome of the two lookups,
+// crash mail to unlisted points, the log lines, Quiet, held messages and the
+// counters.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/index_fixture.h"
+#include "tests/support/test_host.h"
+
+namespace listgate::testing {
+namespace {
+
+std::string Text(const NodeAddress& a) {
+  return std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
+}
+
+// A module configured with one index: nodes 2:240/5, 2:240/6 and 3:30/3, the
+// point 2:240/6.7, and points of 2:240/8 without the node itself.
+class Screening : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    index = WriteIndex(dir.path() / "NODEX.NDX", {Address(2, 240, 5), Address(2, 240, 6), Address(3, 30, 3)},
+                       {Address(2, 240, 6, 7), Address(2, 240, 8, 1), Address(2, 240, 8, 2)});
+    host.Init();
+    host.Config({"ListGate", "Nodelist", index});
+  }
+
+  TempDir dir;
+  TestHost host;
+  std::string index;
+};
+
+struct Outcome {
+  const char* name;
+  NodeAddress orig, dest;
+  std::uint32_t attr;
+  std::uint32_t action;       // after the call; the Host passes 1 in
+  std::uint32_t attrAfter;
+  NodeAddress destAfter;
+  int notices;
+  std::vector<std::string> log;
+};
+
+TEST_F(Screening, OutcomeOfTheTwoLookups) {
+  const NodeAddress listed = Address(2, 240, 5), other = Address(2, 240, 6), unlisted = Address(2, 240, 99);
+  const Outcome outcomes[] = {
+      {"both listed", listed, other, 0x8003 & ~ATTR_CRASH, 1, 0x8001, other, 0,
+       {"@listed orig address 2:240/5", "@listed dest address 2:240/6"}},
+      {"return", listed, unlisted, 0x8003, 14, 0x804B, unlisted, 1,
+       {"@listed orig address 2:240/5", "@UNLISTED dest address 2:240/99"}},
+      {"forward", unlisted, listed, 0x0001, 12, 0x0049, listed, 1,
+       {"@UNLISTED orig address 2:240/99", "@listed dest address 2:240/5"}},
+      {"both unlisted", unlisted, Address(4, 4, 4), ATTR_CRASH, 6, ATTR_CRASH, Address(4, 4, 4), 0,
+       {"@UNLISTED orig address 2:240/99", "@UNLISTED dest address 4:4/4"}},
+      {"crash to an unlisted point", listed, Address(2, 240, 5, 9), ATTR_CRASH, 8, ATTR_CRASH, listed, 0,
+       {"@listed orig address 2:240/5", "@listed dest address 2:240/5",
+        "!Remapped crash mail from 2:240/5.9 to 2:240/5"}},
+      {"crash to a listed point", listed, Address(2, 240, 6, 7), ATTR_CRASH, 1, ATTR_CRASH, Address(2, 240, 6, 7), 0,
+       {"@listed orig address 2:240/5", "@listed dest address 2:240/6"}},
+      {"crash to the node itself", listed, other, ATTR_CRASH, 1, ATTR_CRASH, other, 0,
+       {"@listed orig address 2:240/5", "@listed dest address 2:240/6"}},
+      {"no crash to an unlisted point", listed, Address(2, 240, 5, 9), 0, 1, 0, Address(2, 240, 5, 9), 0,
+       {"@listed orig address 2:240/5", "@listed dest address 2:240/5"}},
+      {"crash to a point of an unlisted node", listed, Address(2, 240, 99, 3), ATTR_CRASH, 14,
+       ATTR_CRASH | ATTR_SENT | ATTR_ORPHAN, Address(2, 240, 99, 3), 1,
+       {"@listed orig address 2:240/5", "@UNLISTED dest address 2:240/99"}},
+      {"crash from an unlisted sender", unlisted, Address(2, 240, 5, 9), ATTR_CRASH, 12,
+       ATTR_CRASH | ATTR_SENT | ATTR_ORPHAN, Address(2, 240, 5, 9), 1,
+       {"@UNLISTED orig address 2:240/99", "@listed dest address 2:240/5"}},
+      {"sender on an unlisted point of a listed node", Address(2, 240, 5, 7), other, 0, 1, 0, other, 0,
+       {"@listed orig address 2:240/5", "@listed dest address 2:240/6"}},
+      {"only points of the node are listed", listed, Address(2, 240, 8), 0, 14, ATTR_SENT | ATTR_ORPHAN,
+       Address(2, 240, 8), 1, {"@listed orig address 2:240/5", "@UNLISTED dest address 2:240/8"}},
+      {"the same node at both ends", Address(3, 30, 3), Address(3, 30, 3), 0, 1, 0, Address(3, 30, 3), 0,
+       {"@listed orig address 3:30/3", "@listed dest address 3:30/3"}},
+  };
+  std::size_t logged = 0, calls = 0;
+  for (const Outcome& o : outcomes) {
+    SCOPED_TRACE(o.name);
+    Netmail message;
+    message.header.orig = o.orig;
+    message.header.dest = o.dest;
+    message.header.attr = o.attr;
+    message.block.action = 1;
+    EXPECT_EQ(host.Screen(message), 0);
+    EXPECT_EQ(message.block.action, o.action);
+    EXPECT_EQ(message.header.attr, o.attrAfter);
+    EXPECT_EQ(Text(message.header.dest) + "." + std::to_string(message.header.dest.point),
+              Text(o.destAfter) + "." + std::to_string(o.destAfter.point));
+    EXPECT_EQ(message.header.orig.point, o.orig.point) << "the origin keeps its point";
+    const std::vector<std::string> log(host.log().begin() + static_cast<long>(logged), host.log().end());
+    EXPECT_EQ(log, o.log);
+    logged = host.log().size();
+    int opens = 0;
+    for (std::size_t i = calls; i < host.area().calls().size(); ++i) {
+      opens += host.area().calls()[i].kind == AreaCall::kOpen ? 1 : 0;
+    }
+    EXPECT_EQ(opens, o.notices);
+    calls = host.area().calls().size();
+  }
+  EXPECT_EQ(host.Term(), 0);
+  EXPECT_EQ(host.log().back(), "!Remapped: 1 Bounced: 5");
+  EXPECT_EQ(host.area().OpenHandles(), 0);
+}
+
+// Quiet silences the log and nothing else.
+TEST_F(Screening, QuietChangesNothingButTheLog) {
+  host.Config({"ListGate", "Quiet"});
+  Netmail crash;
+  crash.header.orig = Address(2, 240, 5);
+  crash.header.dest = Address(2, 240, 5, 9);
+  crash.header.attr = ATTR_CRASH;
+  host.Screen(crash);
+  EXPECT_EQ(crash.block.action, ACTION_REWRITE);
+  EXPECT_EQ(crash.header.dest.point, 0);
+  Netmail bounced;
+  bounced.header.orig = Address(2, 240, 5);
+  bounced.header.dest = Address(9, 9, 9);
+  host.Screen(bounced);
+  EXPECT_EQ(bounced.block.action, 14u);
+  host.Term();
+  EXPECT_TRUE(host.log().empty());
+  EXPECT_EQ(host.area().calls().size(), 5u);
+}
+
+TEST_F(Screening, AHeldMessageIsNotScreenedAtAll) {
+  Netmail held;
+  held.header.orig = Address(9, 9, 9);
+  held.header.dest = Address(8, 8, 8, 1);
+  held.header.attr = ATTR_HOLD_FOR_PICKUP | ATTR_CRASH;
+  held.block.action = 5;
+  EXPECT_EQ(host.Screen(held), 0);
+  EXPECT_EQ(held.block.action, 5u);
+  EXPECT_EQ(held.header.attr, ATTR_HOLD_FOR_PICKUP | ATTR_CRASH);
+  EXPECT_EQ(held.header.dest.point, 1);
+  host.Term();
+  EXPECT_TRUE(host.log().empty()) << "no lookup lines and, nothing screened, no summary";
+}
+
+TEST_F(Screening, NoRecordOrNoHeaderDoesNothing) {
+  EXPECT_EQ(host.module().netmail(nullptr), 0);
+  Netmail message;
+  message.block.header = nullptr;
+  message.block.action = 3;
+  EXPECT_EQ(host.module().netmail(&message.block), 0);
+  EXPECT_EQ(message.block.action, 3u);
+  host.Term();
+  EXPECT_TRUE(host.log().empty());
+}
+
+// Both index files are searched for a crash message's point; the walk stops at
+// the first file that lists a node, so a later file is not needed.
+TEST(ScreeningIndexes, EveryIndexIsAskedInConfigurationOrder) {
+  TempDir dir;
+  const std::string first = WriteIndex(dir.path() / "first.ndx", {Address(2, 240, 5)});
+  const std::string second = WriteIndex(dir.path() / "second.ndx", {Address(2, 240, 5)}, {Address(2, 240, 5, 7)});
+  TestHost host;
+  host.Init();
+  host.Config({"ListGate", "Nodelist", first});
+  host.Config({"ListGate", "Nodelist", second});
+  Netmail crash;
+  crash.header.orig = Address(2, 240, 5);
+  crash.header.dest = Address(2, 240, 5, 7);
+  crash.header.attr = ATTR_CRASH;
+  crash.block.action = 1;
+  host.Screen(crash);
+  EXPECT_EQ(crash.block.action, 1u) << "the second index lists the point";
+  EXPECT_EQ(crash.header.dest.point, 7);
+  // With the first file gone, the node is still found in the second.
+  std::filesystem::remove(first);
+  Netmail plain;
+  plain.header.orig = Address(2, 240, 5);
+  plain.header.dest = Address(2, 240, 5);
+  host.Screen(plain);
+  EXPECT_EQ(host.log().back(), "@listed dest address 2:240/5");
+  EXPECT_TRUE(host.Stdout().find("does not exist") == std::string::npos) << "no report after the start";
+}
+
+TEST(ScreeningCounters, BothTotalsWrapAt65536) {
+  TempDir dir;
+  const std::string index = WriteIndex(dir.path() / "NODEX.NDX", {Address(2, 240, 5)});
+  TestHost host;
+  host.Init();
+  host.Config({"ListGate", "Nodelist", index});
+  host.area().RecordCalls(false);
+  Netmail crash, bounce;
+  for (int i = 0; i < 65537; ++i) {
+    crash.header.orig = crash.header.dest = Address(2, 240, 5, 1);
+    crash.header.attr = ATTR_CRASH;
+    host.Screen(crash);
+    bounce.header.orig = Address(2, 240, 5);
+    bounce.header.dest = Address(1, 1, 1);
+    host.Screen(bounce);
+  }
+  EXPECT_EQ(host.area().CallCount(), 65537 * 5);
+  host.Term();
+  EXPECT_EQ(host.log().back(), "!Remapped: 1 Bounced: 1");
+}
+
+}  // namespace
+}  // namespace listgate::testing

@@ -1,0 +1,143 @@
+// The start of screening at the first message: no index configured, index
+// files missing, empty paths and directories.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/index_fixture.h"
+#include "tests/support/test_host.h"
+
+namespace listgate::testing {
+namespace {
+
+void Route(Netmail& message, NodeAddress orig, NodeAddress dest) {
+  message.header.orig = orig;
+  message.header.dest = dest;
+}
+
+TEST(Start, WithoutAnyNodelistScreeningIsOffForTheRun) {
+  TestHost host;
+  host.Init();
+  const std::string banner = host.Stdout();
+  for (int i = 0; i < 3; ++i) {
+    Netmail message;
+    Route(message, Address(1, 1, 1), Address(2, 2, 2));
+    message.block.action = 1;
+    EXPECT_EQ(host.Screen(message), 0);
+    EXPECT_EQ(message.block.action, 1u);
+  }
+  host.Term();  // flushes
+  EXPECT_EQ(host.Stdout(), banner + "Error! No Nodelist defined!\n");
+  EXPECT_TRUE(host.log().empty());
+  EXPECT_TRUE(host.area().calls().empty());
+}
+
+// The first message is held: the start still runs and reports the missing
+// file; the next message is screened against the other file alone.
+TEST(Start, MissingIndexIsReportedOnceEvenWhenTheFirstMessageIsHeld) {
+  TempDir dir;
+  const std::string present = WriteIndex(dir.path() / "NODEX.NDX", {Address(2, 240, 5)});
+  const std::string missing = dir.File("gone.ndx");
+  TestHost host;
+  host.Init();
+  const std::string banner = host.Stdout();
+  host.Config({"ListGate", "Nodelist", missing});
+  host.Config({"ListGate", "Nodelist", present});
+  Netmail held;
+  held.header.attr = ATTR_HOLD_FOR_PICKUP;
+  host.Screen(held);
+  Netmail message;
+  Route(message, Address(2, 240, 5), Address(2, 240, 5));
+  host.Screen(message);
+  Netmail again;
+  Route(again, Address(2, 240, 5), Address(2, 240, 5));
+  host.Screen(again);
+  EXPECT_EQ(host.Stdout(), banner + "Error!  Nodelist index `" + missing + "' does not exist!\n");
+  EXPECT_EQ(host.log().back(), "@listed dest address 2:240/5");
+}
+
+// Every path missing, one of them empty, one named twice on a line (only the
+// first word counts): one report per slot, in slot order; every message is
+// then unlisted at both ends and flagged, and no notice is written.
+TEST(Start, EveryIndexMissingFlagsEveryMessage) {
+  TempDir dir;
+  TestHost host;
+  host.Init();
+  const std::string banner = host.Stdout();
+  host.Config({"ListGate", "Nodelist", dir.File("a.ndx"), dir.File("ignored.ndx")});
+  host.Config({"ListGate", "nodelist"});
+  host.Config({"ListGate", "NODELIST", dir.File("c.ndx")});
+  Netmail message;
+  Route(message, Address(2, 240, 5), Address(2, 240, 6, 1));
+  message.header.attr = ATTR_CRASH;
+  host.Screen(message);
+  EXPECT_EQ(host.Stdout(), banner + "Error!  Nodelist index `" + dir.File("a.ndx") +
+                               "' does not exist!\n"
+                               "Error!  Nodelist index `' does not exist!\n"
+                               "Error!  Nodelist index `" +
+                               dir.File("c.ndx") + "' does not exist!\n");
+  EXPECT_EQ(message.block.action, 6u);
+  EXPECT_EQ(host.log(), (std::vector<std::string>{"@UNLISTED orig address 2:240/5",
+                                                  "@UNLISTED dest address 2:240/6"}));
+  EXPECT_TRUE(host.area().calls().empty());
+}
+
+// A directory passes the existence test but lists nothing; an index deleted
+// after the start lists nothing and is not reported.
+TEST(Start, ADirectoryOrALaterDeletedIndexListsNothingSilently) {
+  TempDir dir;
+  const std::string index = WriteIndex(dir.path() / "NODEX.NDX", {Address(2, 240, 5)});
+  TestHost host;
+  host.Init();
+  const std::string banner = host.Stdout();
+  host.Config({"ListGate", "Nodelist", dir.path().string()});
+  host.Config({"ListGate", "Nodelist", index});
+  Netmail first;
+  Route(first, Address(2, 240, 5), Address(2, 240, 5));
+  host.Screen(first);
+  EXPECT_EQ(host.log().back(), "@listed dest address 2:240/5");
+  std::filesystem::remove(index);
+  Netmail second;
+  Route(second, Address(2, 240, 5), Address(2, 240, 5));
+  host.Screen(second);
+  EXPECT_EQ(second.block.action, 6u);
+  EXPECT_EQ(host.Stdout(), banner);
+}
+
+TEST(Start, AFirstCallWithoutARecordStillChecksTheIndexes) {
+  TempDir dir;
+  TestHost host;
+  host.Init();
+  const std::string banner = host.Stdout();
+  host.Config({"ListGate", "Nodelist", dir.File("missing.ndx")});
+  EXPECT_EQ(host.module().netmail(nullptr), 0);
+  host.Term();
+  EXPECT_EQ(host.Stdout(), banner + "Error!  Nodelist index `" + dir.File("missing.ndx") + "' does not exist!\n");
+  EXPECT_TRUE(host.log().empty());
+}
+
+// A Nodelist line that comes after screening began is searched without the
+// existence check.
+TEST(Start, ANodelistLineAfterTheStartIsSearchedUnchecked) {
+  TempDir dir;
+  const std::string index = WriteIndex(dir.path() / "NODEX.NDX", {Address(2, 240, 5)});
+  TestHost host;
+  host.Init();
+  host.Config({"ListGate", "Nodelist", dir.File("missing.ndx")});
+  Netmail first;
+  Route(first, Address(2, 240, 5), Address(2, 240, 5));
+  host.Screen(first);
+  EXPECT_EQ(first.block.action, 6u);
+  host.Config({"ListGate", "Nodelist", index});
+  host.Config({"ListGate", "Nodelist", dir.File("late-and-missing.ndx")});
+  Netmail second;
+  Route(second, Address(2, 240, 5), Address(2, 240, 5));
+  second.block.action = 0;
+  host.Screen(second);
+  EXPECT_EQ(second.block.action, 0u);
+  host.Term();
+  EXPECT_EQ(host.Stdout().find("late-and-missing"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace listgate::testing

@@ -11,6 +11,19 @@
 
 namespace listgate {
 
+// Both explanations end alike: the signature, then the original header.
+#define SIGNATURE_AND_ORIGINAL_HEADER \
+    "\r" \
+    "%.*s, %s\r" \
+    "\r" \
+    "==============================================================================\r" \
+    "Orignal message header:                | Original Nachrichtenkopf:\r" \
+    "\r" \
+    "From: %.*s (%u:%u/%u.%u)\r" \
+    "  To: %.*s (%u:%u/%u.%u)\r" \
+    "Subj: %.*s\r" \
+    "\r"
+
 extern const char kReturnTemplate[] =
     "The destination-address of your msg    | Die Zieladresse Deiner Message\r"
     "is not listed in the current nodelists | ist nicht in den aktuellen Nodelisten\r"
@@ -18,16 +31,7 @@ extern const char kReturnTemplate[] =
     "\r"
     "Therefore I must return this message   | Daher erhaeltst Du die Nachricht\r"
     "to you.                                | zurueck.\r"
-    "\r"
-    "%.*s, %s\r"
-    "\r"
-    "==============================================================================\r"
-    "Orignal message header:                | Original Nachrichtenkopf:\r"
-    "\r"
-    "From: %.*s (%u:%u/%u.%u)\r"
-    "  To: %.*s (%u:%u/%u.%u)\r"
-    "Subj: %.*s\r"
-    "\r";
+    SIGNATURE_AND_ORIGINAL_HEADER;
 
 extern const char kForwardTemplate[] =
     "The sender of this message             | Der Absender dieser Nachricht\r"
@@ -38,15 +42,8 @@ extern const char kForwardTemplate[] =
     "to you.  Please do NOT send your       | geforwardet. Bitte schicke Deine\r"
     "answer to this message via my system.  | Antwort auf diese Nachricht NICHT\r"
     "                                       | ueber mein System.\r"
-    "\r"
-    "%.*s, %s\r"
-    "\r"
-    "==============================================================================\r"
-    "Orignal message header:                | Original Nachrichtenkopf:\r"
-    "\r"
-    "From: %.*s (%u:%u/%u.%u)\r"
-    "  To: %.*s (%u:%u/%u.%u)\r"
-    "Subj: %.*s\r"
-    "\r";
+    SIGNATURE_AND_ORIGINAL_HEADER;
+
+#undef SIGNATURE_AND_ORIGINAL_HEADER
 
 }  // namespace listgate

@@ -1,0 +1,91 @@
+// Helpers for the index tests: address keys, hand-made index blocks (damage
+// included), index files on disk, and a file seam that records what the
+// search reads.
+#ifndef LISTGATE_TESTS_NODELIST_INDEX_FIXTURE_H
+#define LISTGATE_TESTS_NODELIST_INDEX_FIXTURE_H
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/records.h"
+#include "nodelist/index_file.h"
+#include "nodelist/memory_index_file.h"
+
+namespace listgate::nodelist::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes NodeKey(std::uint16_t zone, std::uint16_t net, std::uint16_t node);
+Bytes PointKey(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point);
+
+struct RawEntry {
+  Bytes key;
+  std::int32_t value = 0;
+  std::int32_t child = 0;  // branch nodes only
+  // Set to place the key elsewhere or claim another length; the key bytes are
+  // then not written (write them with Put if the case needs them).
+  std::optional<std::uint16_t> keyOffset{};
+  std::optional<std::uint16_t> keyLength{};
+};
+
+struct RawNode {
+  std::int32_t firstChild = -1;  // -1: a leaf
+  std::vector<RawEntry> entries;
+  std::optional<std::int16_t> entryCount{};  // default: the number of entries
+};
+
+// An index file put together block by block, damage and all.
+class IndexImage {
+ public:
+  // The control block: blockSize and rootBlock; every other field zero.
+  IndexImage(std::uint16_t blockSize, std::int32_t rootBlock);
+  // Writes a 512-byte node at a byte offset, keys packed against its end.
+  IndexImage& Node(std::size_t byteOffset, const RawNode& node);
+  // Writes a node at block number * 512.
+  IndexImage& Block(std::int32_t block, const RawNode& node);
+  IndexImage& Put(std::size_t byteOffset, std::span<const std::uint8_t> bytes);
+  IndexImage& Resize(std::size_t size);
+  const Bytes& bytes() const { return bytes_; }
+
+ private:
+  Bytes bytes_;
+};
+
+// A file in the temporary folder holding the given bytes; removed at the end.
+class TempIndexFile {
+ public:
+  explicit TempIndexFile(std::span<const std::uint8_t> bytes);
+  ~TempIndexFile();
+  TempIndexFile(const TempIndexFile&) = delete;
+  TempIndexFile& operator=(const TempIndexFile&) = delete;
+  void Rewrite(std::span<const std::uint8_t> bytes) const;
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  std::string path_;
+};
+
+// Bytes in memory that note every byte offset the search asks for.
+class RecordingIndexFile final : public IndexFile {
+ public:
+  explicit RecordingIndexFile(std::span<const std::uint8_t> bytes) : memory_(bytes) {}
+  bool ReadAt(std::int32_t byteOffset, unsigned char* buffer) override {
+    reads.push_back(byteOffset);
+    return memory_.ReadAt(byteOffset, buffer);
+  }
+  std::vector<std::int32_t> reads;
+
+ private:
+  MemoryIndexFile memory_;
+};
+
+// The number the next open() would get: equal before and after a search when
+// the search closed every descriptor it opened.
+int NextFreeDescriptor();
+
+}  // namespace listgate::nodelist::testing
+
+#endif  // LISTGATE_TESTS_NODELIST_INDEX_FIXTURE_H

@@ -1,7 +1,94 @@
+// listgate compile: raw nodelists and pointlists into NODEX.ndx, NODEX.dat
+// and NODEX.dtp (a V7+ set).
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "compiler/compile_job.h"
 #include "listgate/commands.h"
 
 namespace listgate::command {
+namespace {
 
-void AddCompileCommand(CLI::App& app) { app.add_subcommand("compile", "(not built yet)"); }
+struct CompileArguments {
+  compiler::CompileOptions options;
+  std::string down = "list";
+  std::string orphans = "drop";
+  std::string duplicates = "first";
+  bool quiet = false;
+};
+
+int RunCompile(const CompileArguments& arguments) {
+  compiler::CompileOptions options = arguments.options;
+  options.listDown = arguments.down == "list";
+  options.keepOrphanPoints = arguments.orphans == "keep";
+  options.lastDuplicateWins = arguments.duplicates == "last";
+  const bool quiet = arguments.quiet;
+  std::size_t warnings = 0;
+  const compiler::WarningSink warn = [&](const std::string& text) {
+    ++warnings;
+    if (!quiet) std::fprintf(stderr, "%s\n", text.c_str());
+  };
+  try {
+    const compiler::CompileReport report = compiler::CompileNodelists(options, warn);
+    std::printf("%s: NODEX.ndx, NODEX.dat, NODEX.dtp written: %zu nodes, %zu points", options.outputDir.c_str(),
+                report.nodes, report.points);
+    std::printf(" (%zu lines skipped, %zu Down left out, %zu duplicates dropped, %zu points without a listed boss %s, %zu warnings)\n",
+                report.skippedLines, report.downLeftOut, report.duplicates, report.orphanPoints,
+                options.keepOrphanPoints ? "kept" : "left out", warnings);
+    return 0;
+  } catch (const compiler::CompileError& error) {
+    std::fprintf(stderr, "listgate compile: %s\n", error.what());
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "listgate compile: out of memory; no index written\n");
+  }
+  return 1;
+}
+
+}  // namespace
+
+void AddCompileCommand(CLI::App& app) {
+  auto arguments = std::make_shared<CompileArguments>();
+  CLI::App* command = app.add_subcommand(
+      "compile",
+      "Compile raw nodelists and pointlists into NODEX.ndx, NODEX.dat and NODEX.dtp (a V7+ set). "
+      "Lines that cannot be read are reported as file:line: reason and skipped; a file that cannot be read "
+      "or written stops the job, and the files already in DIR stay as they were.");
+  command->add_option("nodelists", arguments->options.nodelists,
+                      "Raw nodelists, full or partial. NAME.* means the file NAME.nnn with the highest day number.")
+      ->required();
+  command->add_option("-o,--output", arguments->options.outputDir, "Folder to write the three files into")
+      ->check(CLI::ExistingDirectory)
+      ->capture_default_str();
+  command->add_option("--points", arguments->options.pointlists,
+                      "Pointlists, in Boss form (Boss,2:280/1049 then ,1,...) or Point/4D form (Point,1,... under "
+                      "the node's line)");
+  command->add_option("--zone", arguments->options.defaultZone,
+                      "Zone of a partial list that has no Zone line (lines before a Zone line are otherwise skipped)")
+      ->check(CLI::Range(1, 65535));
+  command->add_option("--down", arguments->down,
+                      "list: Down nodes and points are in the index (screening then neither bounces mail to a node "
+                      "that is only out of order for a while nor warns about mail from it); omit: they are left "
+                      "out, so netmail to them is returned")
+      ->check(CLI::IsMember({"list", "omit"}))
+      ->capture_default_str();
+  command->add_option("--orphan-points", arguments->orphans,
+                      "Points whose boss is not listed: drop leaves them out (nothing can be routed to them), keep "
+                      "lists them anyway. Either way one warning per boss")
+      ->check(CLI::IsMember({"drop", "keep"}))
+      ->capture_default_str();
+  command->add_option("--duplicates", arguments->duplicates,
+                      "When an address is listed twice: first keeps the line that comes first (nodelists in the "
+                      "order given, then pointlists), last keeps the last one. Each duplicate is warned about")
+      ->check(CLI::IsMember({"first", "last"}))
+      ->capture_default_str();
+  command->add_flag("-q,--quiet", arguments->quiet, "Do not print the warnings (the summary counts them)");
+  command->callback([arguments] {
+    const int code = RunCompile(*arguments);
+    if (code != 0) throw CLI::RuntimeError(code);
+  });
+}
 
 }  // namespace listgate::command

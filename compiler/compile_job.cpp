@@ -1,0 +1,203 @@
+#include "compiler/compile_job.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <span>
+
+#include "compiler/v7_data_writer.h"
+#include "nodelist/index_writer.h"
+
+namespace listgate::compiler {
+namespace {
+
+std::uint64_t KeyOf(const NodeAddress& a) {
+  return (std::uint64_t{a.zone} << 48) | (std::uint64_t{a.net} << 32) | (std::uint64_t{a.node} << 16) | a.point;
+}
+
+std::string Where(const std::vector<std::string>& inputs, const ListedSystem& s) {
+  return inputs[s.source] + ":" + std::to_string(s.line);
+}
+
+// Sorted by address, each address once (the first or the last in input order).
+std::vector<ListedSystem> SortUnique(const std::vector<ListedSystem>& systems, const CompileOptions& options,
+                                     const std::vector<std::string>& inputs, CompileReport& report,
+                                     const WarningSink& warn) {
+  struct Slot {
+    std::uint64_t key;
+    std::uint32_t index;  // input order
+  };
+  std::vector<Slot> slots(systems.size());
+  for (std::uint32_t i = 0; i < slots.size(); ++i) slots[i] = {KeyOf(systems[i].address), i};
+  std::sort(slots.begin(), slots.end(),
+            [](const Slot& a, const Slot& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; });
+  std::vector<ListedSystem> sorted;
+  sorted.reserve(slots.size());
+  for (std::size_t i = 0; i < slots.size();) {
+    std::size_t end = i + 1;
+    while (end < slots.size() && slots[end].key == slots[i].key) ++end;
+    const ListedSystem& kept = systems[slots[options.lastDuplicateWins ? end - 1 : i].index];
+    for (std::size_t k = i; k < end; ++k) {
+      const ListedSystem& other = systems[slots[k].index];
+      if (&other == &kept) continue;
+      ++report.duplicates;
+      warn(Where(inputs, other) + ": " + AddressText(other.address) + " is listed again (kept: " + Where(inputs, kept) +
+           ")");
+    }
+    sorted.push_back(kept);
+    i = end;
+  }
+  return sorted;
+}
+
+// Points whose boss is not listed: one warning per boss; left out unless kept.
+void HandleOrphanPoints(std::vector<ListedSystem>& sorted, const CompileOptions& options,
+                        const std::vector<std::string>& inputs, CompileReport& report, const WarningSink& warn) {
+  std::size_t out = 0;
+  std::uint64_t lastNode = ~std::uint64_t{0};
+  for (std::size_t i = 0; i < sorted.size();) {
+    const ListedSystem& s = sorted[i];
+    if (s.address.point == 0 || (KeyOf(s.address) & ~std::uint64_t{0xFFFF}) == lastNode) {
+      if (s.address.point == 0) lastNode = KeyOf(s.address);
+      sorted[out++] = sorted[i++];
+      continue;
+    }
+    const std::uint64_t boss = KeyOf(s.address) & ~std::uint64_t{0xFFFF};
+    std::size_t end = i;
+    while (end < sorted.size() && (KeyOf(sorted[end].address) & ~std::uint64_t{0xFFFF}) == boss) ++end;
+    report.orphanPoints += end - i;
+    NodeAddress bossAddress = s.address;
+    bossAddress.point = 0;
+    warn(Where(inputs, s) + ": boss " + AddressText(bossAddress) + " is not listed: its " + std::to_string(end - i) +
+         (end - i == 1 ? " point is " : " points are ") + (options.keepOrphanPoints ? "listed anyway" : "left out"));
+    if (options.keepOrphanPoints) {
+      while (i < end) sorted[out++] = sorted[i++];
+    }
+    i = end;
+  }
+  sorted.resize(out);
+}
+
+// A file written beside its final name and renamed into place only when all
+// of the set has been written and synced.
+class AsideFile {
+ public:
+  AsideFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
+    asidePath_ = finalPath_ + ".new-" + std::to_string(::getpid());
+  }
+  AsideFile(const AsideFile&) = delete;
+  AsideFile& operator=(const AsideFile&) = delete;
+  ~AsideFile() {
+    if (!renamed_ && written_) ::unlink(asidePath_.c_str());
+  }
+
+  void Write(std::span<const std::uint8_t> bytes) {
+    const int fd = ::open(asidePath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) Fail("cannot create");
+    written_ = true;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        const int code = put < 0 ? errno : ENOSPC;
+        ::close(fd);
+        errno = code;
+        Fail("cannot write");
+      }
+      done += static_cast<std::size_t>(put);
+    }
+    if (::fsync(fd) != 0) {
+      const int code = errno;
+      ::close(fd);
+      errno = code;
+      Fail("cannot write");
+    }
+    if (::close(fd) != 0) Fail("cannot write");
+  }
+
+  void Rename() {
+    if (::rename(asidePath_.c_str(), finalPath_.c_str()) != 0) Fail("cannot rename into place");
+    renamed_ = true;
+  }
+
+ private:
+  [[noreturn]] void Fail(const char* what) const {
+    throw CompileError(finalPath_ + ": " + what + ": " + std::strerror(errno));
+  }
+
+  std::string finalPath_;
+  std::string asidePath_;
+  bool written_ = false;
+  bool renamed_ = false;
+};
+
+}  // namespace
+
+CompileReport CompileNodelists(const CompileOptions& options, const WarningSink& warn) {
+  CompileReport report;
+  std::vector<std::string> contents;  // the texts the systems' views point into
+  std::vector<ListedSystem> systems;
+  ReadOptions readOptions;
+  readOptions.defaultZone = options.defaultZone;
+  readOptions.listDown = options.listDown;
+  const auto readAll = [&](const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      report.inputs.push_back(ResolveListName(name));
+      contents.push_back(ReadWholeFile(report.inputs.back()));
+    }
+  };
+  readAll(options.nodelists);
+  readAll(options.pointlists);
+  std::size_t total = 0;
+  for (const std::string& content : contents) total += content.size();
+  systems.reserve(total / 64 + 16);
+  for (std::uint32_t i = 0; i < contents.size(); ++i) {
+    const ListKind kind = i < options.nodelists.size() ? ListKind::kNodelist : ListKind::kPointlist;
+    const ReadSummary summary = ReadList(report.inputs[i], contents[i], kind, readOptions, i, systems, warn);
+    report.skippedLines += summary.skippedLines;
+    report.downLeftOut += summary.downLeftOut;
+    if (summary.crc == CrcResult::kMismatch) ++report.crcMismatches;
+  }
+
+  std::vector<ListedSystem> sorted = SortUnique(systems, options, report.inputs, report, warn);
+  std::vector<ListedSystem>().swap(systems);
+  HandleOrphanPoints(sorted, options, report.inputs, report, warn);
+  if (sorted.empty()) throw CompileError("no system is listed: no index written (" + options.outputDir + " untouched)");
+
+  const V7DataFiles data = BuildV7Data(sorted);
+  if (data.dat.size() > 0x7FFFFFFFu || data.dtp.size() > 0xFFFFFFFEu) {
+    throw CompileError("the lists are too large for the V7 format (offsets are 32-bit): no index written");
+  }
+  std::vector<nodelist::IndexRecord> records(sorted.size());
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    records[i].address = sorted[i].address;
+    records[i].pointKey = sorted[i].address.point != 0;
+    records[i].value = static_cast<std::int32_t>(data.datOffsets[i]);
+    if (records[i].pointKey) ++report.points; else ++report.nodes;
+  }
+  const std::vector<std::uint8_t> index = nodelist::BuildIndexFile(records);
+
+  const std::string folder = options.outputDir.empty() ? std::string(".") : options.outputDir;
+  AsideFile dat(folder + "/NODEX.dat");
+  AsideFile dtp(folder + "/NODEX.dtp");
+  AsideFile ndx(folder + "/NODEX.ndx");
+  dat.Write(data.dat);
+  dtp.Write(data.dtp);
+  ndx.Write(index);
+  // The index goes last: until it is replaced, the old index is read with
+  // the old data files or (for a moment) the new ones; screening uses only it.
+  dat.Rename();
+  dtp.Rename();
+  ndx.Rename();
+  report.datBytes = data.dat.size();
+  report.dtpBytes = data.dtp.size();
+  report.ndxBytes = index.size();
+  return report;
+}
+
+}  // namespace listgate::compiler

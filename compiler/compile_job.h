@@ -1,0 +1,44 @@
+// The whole compile job: read the lists, choose what is listed, write
+// NODEX.ndx, NODEX.dat and NODEX.dtp aside and put them in place.
+#ifndef LISTGATE_COMPILER_COMPILE_JOB_H
+#define LISTGATE_COMPILER_COMPILE_JOB_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compiler/list_files.h"
+#include "compiler/list_reader.h"
+
+namespace listgate::compiler {
+
+struct CompileOptions {
+  std::string outputDir = ".";
+  std::vector<std::string> nodelists;   // "NODELIST.*" allowed
+  std::vector<std::string> pointlists;  // Boss or Point/4D form
+  std::uint16_t defaultZone = 0;        // for partial lists without a Zone line
+  bool listDown = true;                 // Down systems are listed
+  bool keepOrphanPoints = false;        // points whose boss is not listed are left out
+  bool lastDuplicateWins = false;       // the first of two equal addresses is kept
+};
+
+struct CompileReport {
+  std::vector<std::string> inputs;  // the files read, wildcards resolved
+  std::size_t nodes = 0;            // listed systems that are not points
+  std::size_t points = 0;
+  std::size_t skippedLines = 0;
+  std::size_t downLeftOut = 0;
+  std::size_t duplicates = 0;       // addresses listed again and dropped
+  std::size_t orphanPoints = 0;     // points whose boss is not listed (left out or kept)
+  std::size_t crcMismatches = 0;
+  std::size_t datBytes = 0, dtpBytes = 0, ndxBytes = 0;
+};
+
+// Throws CompileError when a list cannot be read, nothing would be listed, or
+// a file cannot be written; the files already in outputDir are then untouched.
+CompileReport CompileNodelists(const CompileOptions& options, const WarningSink& warn);
+
+}  // namespace listgate::compiler
+
+#endif  // LISTGATE_COMPILER_COMPILE_JOB_H

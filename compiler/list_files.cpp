@@ -1,0 +1,88 @@
+#include "compiler/list_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace listgate::compiler {
+namespace {
+
+bool SameNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+int DayNumber(const std::string& extension) {
+  if (extension.size() != 4 || extension[0] != '.') return -1;
+  int day = 0;
+  for (std::size_t i = 1; i < 4; ++i) {
+    if (extension[i] < '0' || extension[i] > '9') return -1;
+    day = day * 10 + (extension[i] - '0');
+  }
+  return day;
+}
+
+}  // namespace
+
+std::string ResolveListName(const std::string& name) {
+  const std::filesystem::path path(name);
+  if (path.extension() != ".*") return name;
+  const std::string stem = path.stem().string();
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error) throw CompileError(name + ": cannot read the folder: " + error.message());
+  int bestDay = -1;
+  std::filesystem::path best;
+  for (const auto& entry : entries) {
+    const std::filesystem::path candidate = entry.path();
+    const int day = DayNumber(candidate.extension().string());
+    if (day > bestDay && SameNoCase(candidate.stem().string(), stem) && entry.is_regular_file(error)) {
+      bestDay = day;
+      best = candidate;
+    }
+  }
+  if (bestDay < 0) throw CompileError(name + ": no file with a day number (" + stem + ".nnn) found");
+  return best.string();
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw CompileError(path + ": cannot read: " + std::strerror(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int code = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    throw CompileError(path + ": cannot read: " + std::strerror(code));
+  }
+  std::string content(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t got = ::read(fd, content.data() + done, content.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      const int code = got < 0 ? errno : EIO;
+      ::close(fd);
+      throw CompileError(path + ": cannot read: " + std::strerror(code));
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  return content;
+}
+
+std::string AddressText(const NodeAddress& address) {
+  std::string text = std::to_string(address.zone) + ":" + std::to_string(address.net) + "/" + std::to_string(address.node);
+  if (address.point != 0) text += "." + std::to_string(address.point);
+  return text;
+}
+
+}  // namespace listgate::compiler

@@ -1,0 +1,69 @@
+// Reads one raw nodelist or pointlist (already in memory) into the systems it
+// lists, following the Zone, Region, Host, Hub, Boss and Point lines.
+#ifndef LISTGATE_COMPILER_LIST_READER_H
+#define LISTGATE_COMPILER_LIST_READER_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/records.h"
+
+namespace listgate::compiler {
+
+// Flags of a DAT record (v7-format.md).
+inline constexpr std::uint16_t kFlagHub = 0x1;
+inline constexpr std::uint16_t kFlagHost = 0x2;
+inline constexpr std::uint16_t kFlagRegion = 0x4;
+inline constexpr std::uint16_t kFlagZone = 0x8;
+inline constexpr std::uint16_t kFlagCrashMail = 0x10;
+inline constexpr std::uint16_t kFlagPoint = 0x1000;
+
+// One system a list names. The views point into the list's text, which the
+// caller keeps alive as long as the system is used.
+struct ListedSystem {
+  NodeAddress address{};
+  std::uint16_t hub = 0;     // the hub a node is under (its own number for a hub); 0 for points
+  std::uint16_t region = 0;  // the region it is in, 0 when none
+  std::uint16_t flags = 0;   // kFlag... bits
+  std::uint32_t speed = 0;
+  std::string_view name, location, sysop, phone;  // as written, underscores kept
+  std::string_view text;                         // the raw line without its line end
+  std::uint32_t source = 0;  // index of the list among the inputs
+  std::uint32_t line = 0;    // line number in that list, from 1
+};
+
+enum class ListKind {
+  kNodelist,   // every data line lists a system
+  kPointlist,  // only points are listed; node lines give the boss (Point/4D form)
+};
+
+struct ReadOptions {
+  std::uint16_t defaultZone = 0;  // for partial lists without a Zone line; 0: none
+  bool listDown = true;           // false: Down systems are left out
+};
+
+// Receives "file:line: reason" texts.
+using WarningSink = std::function<void(const std::string&)>;
+
+// What the header CRC check found.
+enum class CrcResult { kNoCrc, kMatch, kMismatch };
+
+struct ReadSummary {
+  CrcResult crc = CrcResult::kNoCrc;
+  std::uint32_t lines = 0;
+  std::uint32_t skippedLines = 0;  // lines warned about and left out
+  std::uint32_t downLeftOut = 0;
+};
+
+// Appends the systems of one list to `systems`. `content` is the whole file;
+// reading stops at the first ^Z. Lines that cannot be read are reported to
+// `warn` and skipped.
+ReadSummary ReadList(std::string_view fileName, std::string_view content, ListKind kind, const ReadOptions& options,
+                     std::uint32_t source, std::vector<ListedSystem>& systems, const WarningSink& warn);
+
+}  // namespace listgate::compiler
+
+#endif  // LISTGATE_COMPILER_LIST_READER_H

@@ -1,0 +1,190 @@
+#include "compiler/v7_data_writer.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "compiler/little_endian.h"
+#include "compiler/packed_text.h"
+
+namespace listgate::compiler {
+namespace {
+
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+std::uint64_t KeyOf(const NodeAddress& a) {
+  return (std::uint64_t{a.zone} << 48) | (std::uint64_t{a.net} << 32) | (std::uint64_t{a.node} << 16) | a.point;
+}
+
+std::string_view Cut(std::string_view text) { return text.substr(0, std::min(text.size(), kMaxDatNameLength)); }
+
+bool IsPoint(const ListedSystem& s) { return (s.flags & kFlagPoint) != 0; }
+
+// The address of the system one level up in the nodelist's tree: a point's
+// boss, a node's hub or its net's host, a host's region or zone, a region's zone.
+NodeAddress UplinkOf(const ListedSystem& s) {
+  const NodeAddress a = s.address;
+  if (a.point != 0) return {a.zone, a.net, a.node, 0};
+  if ((s.flags & kFlagZone) != 0) return {0, 0, 0, 0};
+  if ((s.flags & kFlagRegion) != 0) return {a.zone, a.zone, 0, 0};
+  if ((s.flags & kFlagHost) != 0) return {a.zone, s.region != 0 ? s.region : a.zone, 0, 0};
+  if ((s.flags & kFlagHub) == 0 && s.hub != 0 && s.hub != a.node) return {a.zone, a.net, s.hub, 0};
+  return {a.zone, a.net, 0, 0};
+}
+
+// The links of the DTP: the tree of uplinks and the chains of systems that
+// share a sysop or a phone, each in index order.
+struct Links {
+  std::vector<std::uint32_t> firstDown, nextSameLevel, nextSameSysop, nextSamePhone;
+  std::vector<std::uint16_t> downs;
+  std::vector<std::uint8_t> sysopNumber, phoneNumber;
+  std::uint32_t topFirst = kNone;
+  std::uint16_t topDowns = 0;
+};
+
+void ChainEqual(std::span<const ListedSystem> systems, std::string_view ListedSystem::*field,
+                std::vector<std::uint32_t>& next, std::vector<std::uint8_t>& number) {
+  struct Chain {
+    std::uint32_t last;
+    std::uint32_t count;
+  };
+  std::unordered_map<std::string_view, Chain> chains;
+  chains.reserve(systems.size());
+  for (std::uint32_t i = 0; i < systems.size(); ++i) {
+    auto [it, added] = chains.try_emplace(systems[i].*field, Chain{i, 1});
+    if (!added) {
+      next[it->second.last] = i;
+      it->second.last = i;
+      ++it->second.count;
+    }
+    number[i] = static_cast<std::uint8_t>(std::min<std::uint32_t>(it->second.count, 255));
+  }
+}
+
+Links MakeLinks(std::span<const ListedSystem> systems) {
+  const std::size_t n = systems.size();
+  Links links;
+  links.firstDown.assign(n, kNone);
+  links.nextSameLevel.assign(n, kNone);
+  links.nextSameSysop.assign(n, kNone);
+  links.nextSamePhone.assign(n, kNone);
+  links.downs.assign(n, 0);
+  links.sysopNumber.assign(n, 0);
+  links.phoneNumber.assign(n, 0);
+
+  std::vector<std::uint64_t> keys(n);
+  for (std::size_t i = 0; i < n; ++i) keys[i] = KeyOf(systems[i].address);
+  std::vector<std::uint32_t> lastDown(n, kNone);
+  std::uint32_t topLast = kNone;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint64_t up = KeyOf(UplinkOf(systems[i]));
+    const auto found = std::lower_bound(keys.begin(), keys.end(), up);
+    const bool hasUplink = up != 0 && found != keys.end() && *found == up && static_cast<std::uint32_t>(found - keys.begin()) != i;
+    if (!hasUplink) {  // a zone, or a system whose uplink is not listed
+      (topLast == kNone ? links.topFirst : links.nextSameLevel[topLast]) = i;
+      topLast = i;
+      if (links.topDowns < 0xFFFF) ++links.topDowns;
+      continue;
+    }
+    const auto parent = static_cast<std::size_t>(found - keys.begin());
+    (lastDown[parent] == kNone ? links.firstDown[parent] : links.nextSameLevel[lastDown[parent]]) = i;
+    lastDown[parent] = i;
+    if (links.downs[parent] < 0xFFFF) ++links.downs[parent];
+  }
+  ChainEqual(systems, &ListedSystem::sysop, links.nextSameSysop, links.sysopNumber);
+  ChainEqual(systems, &ListedSystem::phone, links.nextSamePhone, links.phoneNumber);
+  return links;
+}
+
+std::size_t NamesLength(const ListedSystem& s) {
+  return Cut(s.name).size() + Cut(s.location).size() + Cut(s.sysop).size() + 8;
+}
+
+std::size_t DatSize(const ListedSystem& s) { return kDatFixedSize + s.phone.size() + PackedSize(NamesLength(s)); }
+
+std::size_t DtpSize(const ListedSystem& s) {
+  return kDtpAllFixSize + (IsPoint(s) ? 0 : kDtpAddFixSize) + 2 + s.text.size() + 1;
+}
+
+std::uint8_t Byte(std::size_t value) { return static_cast<std::uint8_t>(std::min<std::size_t>(value, 255)); }
+
+// Record layout (v7-format.md): s16 zone, net, node, hub-or-point; u16 cost,
+// fee, flags; u8 modem; u8 lengths of phone, password, name, sysop, city,
+// packed text; u8 baud/300; then phone, password, packed text.
+void AppendDat(std::vector<std::uint8_t>& out, const ListedSystem& s, std::uint32_t dtpOffset, std::string& names) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  names.assign(Cut(s.name));
+  names.append(Cut(s.location));
+  names.append(Cut(s.sysop));
+  for (int shift = 28; shift >= 0; shift -= 4) names.push_back(kHex[(dtpOffset >> shift) & 0xFu]);
+  Append16(out, s.address.zone);
+  Append16(out, s.address.net);
+  Append16(out, s.address.node);
+  Append16(out, IsPoint(s) ? s.address.point : s.hub);
+  Append16(out, 0);  // call cost
+  Append16(out, 0);  // message fee
+  Append16(out, s.flags);
+  out.push_back(0);  // modem type
+  out.push_back(Byte(s.phone.size()));
+  out.push_back(0);  // no password
+  out.push_back(Byte(Cut(s.name).size()));
+  out.push_back(Byte(Cut(s.sysop).size()));
+  out.push_back(Byte(Cut(s.location).size()));
+  out.push_back(Byte(PackedSize(names.size())));
+  out.push_back(Byte(s.speed / 300));
+  out.insert(out.end(), s.phone.begin(), s.phone.end());
+  AppendPacked(out, names);
+}
+
+}  // namespace
+
+V7DataFiles BuildV7Data(std::span<const ListedSystem> systems) {
+  const std::size_t n = systems.size();
+  V7DataFiles files;
+  files.datOffsets.resize(n);
+  std::vector<std::uint32_t> dtpOffsets(n);
+  std::size_t datSize = 0;
+  std::size_t dtpSize = kDtpHeaderSize + kDtpTopLinkSize;
+  for (std::size_t i = 0; i < n; ++i) {
+    files.datOffsets[i] = static_cast<std::uint32_t>(datSize);
+    dtpOffsets[i] = static_cast<std::uint32_t>(dtpSize);
+    datSize += DatSize(systems[i]);
+    dtpSize += DtpSize(systems[i]);
+  }
+  const Links links = MakeLinks(systems);
+  const auto datLink = [&](std::uint32_t index) { return index == kNone ? kNoLink : files.datOffsets[index]; };
+
+  files.dat.reserve(datSize);
+  std::string names;
+  for (std::size_t i = 0; i < n; ++i) AppendDat(files.dat, systems[i], dtpOffsets[i], names);
+
+  std::vector<std::uint8_t>& dtp = files.dtp;
+  dtp.reserve(dtpSize);
+  Append16(dtp, kDtpHeaderSize);
+  dtp.push_back(0);  // version
+  dtp.push_back(kDtpAllFixSize);
+  dtp.push_back(kDtpAddFixSize);
+  Append16(dtp, links.topDowns);
+  Append32(dtp, datLink(links.topFirst));
+  for (std::size_t i = 0; i < n; ++i) {
+    const ListedSystem& s = systems[i];
+    Append16(dtp, s.region);
+    Append16(dtp, s.hub);
+    Append32(dtp, datLink(links.nextSameSysop[i]));
+    Append32(dtp, datLink(links.nextSamePhone[i]));
+    Append32(dtp, datLink(links.nextSameLevel[i]));
+    dtp.push_back(links.sysopNumber[i]);
+    dtp.push_back(links.phoneNumber[i]);
+    if (!IsPoint(s)) {
+      Append16(dtp, links.downs[i]);
+      Append32(dtp, datLink(links.firstDown[i]));
+    }
+    Append16(dtp, static_cast<std::uint16_t>(s.text.size() + 1));
+    dtp.insert(dtp.end(), s.text.begin(), s.text.end());
+    dtp.push_back(0);
+  }
+  return files;
+}
+
+}  // namespace listgate::compiler

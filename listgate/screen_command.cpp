@@ -1,7 +1,80 @@
+// listgate screen: runs the feature module over the *.MSG netmail area named
+// in the Host configuration.
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
 #include "listgate/commands.h"
+#include "listgate/host_config.h"
+#include "listgate/log_file.h"
+#include "listgate/module_loader.h"
+#include "listgate/screen_run.h"
+#include "msgarea/file_system.h"
 
 namespace listgate::command {
+namespace {
 
-void AddScreenCommand(CLI::App& app) { app.add_subcommand("screen", "(not built yet)"); }
+// Exit codes.
+constexpr int kExitSetupFailed = 1;     // nothing was touched
+constexpr int kExitSomeMessagesFailed = 3;  // the run went through; some messages are as they were
+
+struct ScreenArguments {
+  std::string configPath = "listgate.cfg";
+  std::string modulePath;
+  bool dryRun = false;
+};
+
+int Screen(const ScreenArguments& arguments) {
+  try {
+    const HostConfig config = ReadHostConfig(arguments.configPath);
+    const std::string modulePath = !arguments.modulePath.empty() ? arguments.modulePath
+                                   : !config.modulePath.empty()  ? config.modulePath
+                                                                 : DefaultModulePath();
+    LogFile log(config.logFile);
+    FeatureModule module(modulePath);
+    msgarea::PosixFileSystem files;
+    const ScreenSummary summary = RunScreen(config, module, files, log, ScreenOptions{arguments.dryRun});
+    std::fflush(stdout);
+    if (arguments.dryRun) std::cout << DryRunTable(summary.rows);
+    std::cout << "listgate screen: " << SummaryLine(summary, arguments.dryRun) << std::endl;
+    return summary.failed > 0 ? kExitSomeMessagesFailed : 0;
+  } catch (const std::exception& error) {
+    std::fflush(stdout);
+    std::cerr << error.what() << std::endl;
+    return kExitSetupFailed;
+  }
+}
+
+constexpr const char* kKeywords = R"(Host configuration (--config, default listgate.cfg; ';' starts a comment,
+keywords in any case, double quotes around a value with blanks):
+  Address z:n/f[.p]   our address; the first is handed to the module, further
+                      lines name our other addresses            (required)
+  Netmail <dir>       the *.MSG netmail area                     (required)
+  Log <file>          the log, appended "<mark> DD Mon HH:MM:SS LGAT <text>" (required)
+  Module <path>       another feature module of the same interface (optional)
+Lines that begin with the module's feature name go to the module:
+  ListGate Nodelist <index>   a nodelist index file (NODEX.ndx); up to 20 lines
+  ListGate Kill               delete the message once its notice is stored
+                              (default: mark it Sent and Orphan)
+  ListGate KillSent           notices carry KillSent
+  ListGate Quiet              no per-message lines in the log
+  ListGate SysopName <name>   the name that signs the notices
+Exit: 0 done; 1 configuration, module or area fault, nothing touched;
+3 done, but some messages were left as they were (see the log).)";
+
+}  // namespace
+
+void AddScreenCommand(CLI::App& app) {
+  auto arguments = std::make_shared<ScreenArguments>();
+  CLI::App* screen = app.add_subcommand("screen", "Screen the *.MSG netmail area against the nodelist");
+  screen->add_option("-c,--config", arguments->configPath, "Host configuration file")
+      ->capture_default_str();
+  screen->add_option("-m,--module", arguments->modulePath,
+                     "Feature module to load (default: the Module keyword, else the one installed with listgate)");
+  screen->add_flag("-n,--dry-run", arguments->dryRun,
+                   "Screen every message but change nothing; show a table of what would happen");
+  screen->footer(kKeywords);
+  screen->callback([arguments] { throw CLI::RuntimeError(Screen(*arguments)); });
+}
 
 }  // namespace listgate::command

@@ -1,0 +1,95 @@
+// Writes the example's nodelist index and netmail area into a directory:
+//   NODEX.ndx          a small nodelist index (net 2:240 and one point)
+//   netmail/N.msg      one message for each outcome of a screen run
+// Usage: make_example <directory>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "msgarea/fido_date.h"
+#include "msgarea/message_file.h"
+#include "nodelist/index_writer.h"
+
+namespace {
+
+using listgate::MessageHeader;
+using listgate::NodeAddress;
+
+void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+struct Example {
+  const char* from;
+  NodeAddress orig;
+  const char* to;
+  NodeAddress dest;
+  const char* subject;
+  std::uint32_t attr;
+  const char* text;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_example <directory>\n");
+    return 2;
+  }
+  const std::filesystem::path directory = argv[1];
+  std::filesystem::create_directories(directory / "netmail");
+
+  // The nodelist: our node 2:240/1, nodes 2:240/5 and 2:240/9, node 2:250/3
+  // with its point 2:250/3.7.
+  const std::vector<listgate::nodelist::IndexRecord> records = {
+      {{2, 240, 1, 0}, false, 0},   {{2, 240, 5, 0}, false, 64},  {{2, 240, 9, 0}, false, 128},
+      {{2, 250, 3, 0}, false, 192}, {{2, 250, 3, 7}, true, 256},
+  };
+  WriteFile(directory / "NODEX.ndx", listgate::nodelist::BuildIndexFile(records));
+
+  using listgate::ATTR_CRASH;
+  using listgate::ATTR_HOLD_FOR_PICKUP;
+  using listgate::ATTR_LOCAL;
+  using listgate::ATTR_PRIVATE;
+  const std::vector<Example> examples = {
+      {"Anna Listed", {2, 240, 5, 0}, "Bert Listed", {2, 240, 9, 0}, "Both ends listed", ATTR_LOCAL | ATTR_PRIVATE,
+       "Both of us are in the nodelist: this one goes out as it is.\r"},
+      {"Carl Sender", {2, 240, 5, 0}, "Dora Nowhere", {2, 999, 4, 0}, "To a node that is gone", ATTR_LOCAL,
+       "2:999/4 is in no nodelist: I get a return notice, and this one stays here Sent and Orphan.\r"},
+      {"Emil Unknown", {2, 998, 1, 0}, "Bert Listed", {2, 240, 9, 0}, "From a node nobody knows", ATTR_LOCAL,
+       "2:998/1 is in no nodelist: Bert gets a forward notice with this text.\r"},
+      {"Fred Nowhere", {2, 998, 1, 0}, "Gina Nowhere", {2, 999, 4, 0}, "Both ends unlisted", ATTR_LOCAL,
+       "Neither end is listed: the message is only flagged.\r"},
+      {"Hans Crash", {2, 240, 5, 0}, "Ida Point", {2, 250, 3, 9}, "Crash mail to an unlisted point",
+       ATTR_LOCAL | ATTR_CRASH, "Point 9 of 2:250/3 is unlisted: the crash mail is readdressed to its boss.\r"},
+      {"Jan Point", {2, 240, 5, 0}, "Kai Point", {2, 250, 3, 7}, "Crash mail to a listed point",
+       ATTR_LOCAL | ATTR_CRASH, "Point 7 of 2:250/3 is listed: this one goes out as it is.\r"},
+      {"Lea Hold", {2, 240, 5, 0}, "Dora Nowhere", {2, 999, 4, 0}, "Held for pickup",
+       ATTR_LOCAL | ATTR_HOLD_FOR_PICKUP, "Held mail is not screened.\r"},
+  };
+  std::uint32_t number = 2;  // 1.msg is the tosser's high-water record
+  std::uint32_t serial = 0x65000000;
+  const listgate::DateStamp written = listgate::msgarea::StampOf(1765000000);
+  for (const Example& example : examples) {
+    MessageHeader header{};
+    std::strncpy(header.from, example.from, sizeof header.from - 1);
+    std::strncpy(header.to, example.to, sizeof header.to - 1);
+    std::strncpy(header.subject, example.subject, sizeof header.subject - 1);
+    header.orig = example.orig;
+    header.dest = example.dest;
+    header.attr = example.attr;
+    header.written = written;
+    const auto message = listgate::msgarea::ComposeNotice(header, example.text, serial++, 1765000000);
+    WriteFile(directory / "netmail" / (std::to_string(number++) + ".msg"),
+              listgate::msgarea::SerializeStoredMessage(message));
+  }
+  // A damaged file: shorter than a header. It is logged and left alone.
+  WriteFile(directory / "netmail" / (std::to_string(number++) + ".msg"),
+            std::vector<std::uint8_t>(100, static_cast<std::uint8_t>('x')));
+  return 0;
+}

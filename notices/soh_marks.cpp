@@ -27,7 +27,7 @@ void SohMarks::Convert(char* text) {
 
 void SohMarks::Restore(char* text) const {
   for (std::size_t i = 0; i < length_; ++i) {
-    if ((converted_[i / 8] >> (i % 8)) & 1u) text[i] = kSoh;
+    if (((static_cast<unsigned>(converted_[i / 8]) >> (i % 8)) & 1u) != 0) text[i] = kSoh;
   }
 }
 

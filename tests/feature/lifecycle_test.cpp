@@ -14,7 +14,7 @@ TEST(Init, ReportsNameAndFlagsAndPrintsBannerFlushed) {
   TestHost host;
   EXPECT_EQ(host.Init(), 0);
   EXPECT_STREQ(host.initBlock.featureName, "ListGate");
-  EXPECT_EQ(host.initBlock.flags, 9u);
+  EXPECT_EQ(Value(host.initBlock.flags), 9u);
   // Flushed by FEATUREINIT itself: already on the descriptor.
   const std::string banner = host.Stdout();
   EXPECT_EQ(banner.rfind("ListGate v0.9a", 0), 0u) << banner;

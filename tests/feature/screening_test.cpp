@@ -85,11 +85,11 @@ TEST_F(Screening, OutcomeOfTheTwoLookups) {
     message.header.attr = o.attr;
     message.block.action = 1;
     EXPECT_EQ(host.Screen(message), 0);
-    EXPECT_EQ(message.block.action, o.action);
-    EXPECT_EQ(message.header.attr, o.attrAfter);
+    EXPECT_EQ(Value(message.block.action), o.action);
+    EXPECT_EQ(Value(message.header.attr), o.attrAfter);
     EXPECT_EQ(Text(message.header.dest) + "." + std::to_string(message.header.dest.point),
               Text(o.destAfter) + "." + std::to_string(o.destAfter.point));
-    EXPECT_EQ(message.header.orig.point, o.orig.point) << "the origin keeps its point";
+    EXPECT_EQ(Value(message.header.orig.point), o.orig.point) << "the origin keeps its point";
     const std::vector<std::string> log(host.log().begin() + static_cast<long>(logged), host.log().end());
     EXPECT_EQ(log, o.log);
     logged = host.log().size();
@@ -113,13 +113,13 @@ TEST_F(Screening, QuietChangesNothingButTheLog) {
   crash.header.dest = Address(2, 240, 5, 9);
   crash.header.attr = ATTR_CRASH;
   host.Screen(crash);
-  EXPECT_EQ(crash.block.action, ACTION_REWRITE);
-  EXPECT_EQ(crash.header.dest.point, 0);
+  EXPECT_EQ(Value(crash.block.action), ACTION_REWRITE);
+  EXPECT_EQ(Value(crash.header.dest.point), 0);
   Netmail bounced;
   bounced.header.orig = Address(2, 240, 5);
   bounced.header.dest = Address(9, 9, 9);
   host.Screen(bounced);
-  EXPECT_EQ(bounced.block.action, 14u);
+  EXPECT_EQ(Value(bounced.block.action), 14u);
   host.Term();
   EXPECT_TRUE(host.log().empty());
   EXPECT_EQ(host.area().calls().size(), 5u);
@@ -132,9 +132,9 @@ TEST_F(Screening, AHeldMessageIsNotScreenedAtAll) {
   held.header.attr = ATTR_HOLD_FOR_PICKUP | ATTR_CRASH;
   held.block.action = 5;
   EXPECT_EQ(host.Screen(held), 0);
-  EXPECT_EQ(held.block.action, 5u);
-  EXPECT_EQ(held.header.attr, ATTR_HOLD_FOR_PICKUP | ATTR_CRASH);
-  EXPECT_EQ(held.header.dest.point, 1);
+  EXPECT_EQ(Value(held.block.action), 5u);
+  EXPECT_EQ(Value(held.header.attr), ATTR_HOLD_FOR_PICKUP | ATTR_CRASH);
+  EXPECT_EQ(Value(held.header.dest.point), 1);
   host.Term();
   EXPECT_TRUE(host.log().empty()) << "no lookup lines and, nothing screened, no summary";
 }
@@ -145,7 +145,7 @@ TEST_F(Screening, NoRecordOrNoHeaderDoesNothing) {
   message.block.header = nullptr;
   message.block.action = 3;
   EXPECT_EQ(host.module().netmail(&message.block), 0);
-  EXPECT_EQ(message.block.action, 3u);
+  EXPECT_EQ(Value(message.block.action), 3u);
   host.Term();
   EXPECT_TRUE(host.log().empty());
 }
@@ -166,8 +166,8 @@ TEST(ScreeningIndexes, EveryIndexIsAskedInConfigurationOrder) {
   crash.header.attr = ATTR_CRASH;
   crash.block.action = 1;
   host.Screen(crash);
-  EXPECT_EQ(crash.block.action, 1u) << "the second index lists the point";
-  EXPECT_EQ(crash.header.dest.point, 7);
+  EXPECT_EQ(Value(crash.block.action), 1u) << "the second index lists the point";
+  EXPECT_EQ(Value(crash.header.dest.point), 7);
   // With the first file gone, the node is still found in the second.
   std::filesystem::remove(first);
   Netmail plain;

@@ -24,7 +24,7 @@ TEST(Start, WithoutAnyNodelistScreeningIsOffForTheRun) {
     Route(message, Address(1, 1, 1), Address(2, 2, 2));
     message.block.action = 1;
     EXPECT_EQ(host.Screen(message), 0);
-    EXPECT_EQ(message.block.action, 1u);
+    EXPECT_EQ(Value(message.block.action), 1u);
   }
   host.Term();  // flushes
   EXPECT_EQ(host.Stdout(), banner + "Error! No Nodelist defined!\n");
@@ -76,7 +76,7 @@ TEST(Start, EveryIndexMissingFlagsEveryMessage) {
                                "Error!  Nodelist index `' does not exist!\n"
                                "Error!  Nodelist index `" +
                                dir.File("c.ndx") + "' does not exist!\n");
-  EXPECT_EQ(message.block.action, 6u);
+  EXPECT_EQ(Value(message.block.action), 6u);
   EXPECT_EQ(host.log(), (std::vector<std::string>{"@UNLISTED orig address 2:240/5",
                                                   "@UNLISTED dest address 2:240/6"}));
   EXPECT_TRUE(host.area().calls().empty());
@@ -100,7 +100,7 @@ TEST(Start, ADirectoryOrALaterDeletedIndexListsNothingSilently) {
   Netmail second;
   Route(second, Address(2, 240, 5), Address(2, 240, 5));
   host.Screen(second);
-  EXPECT_EQ(second.block.action, 6u);
+  EXPECT_EQ(Value(second.block.action), 6u);
   EXPECT_EQ(host.Stdout(), banner);
 }
 
@@ -127,14 +127,14 @@ TEST(Start, ANodelistLineAfterTheStartIsSearchedUnchecked) {
   Netmail first;
   Route(first, Address(2, 240, 5), Address(2, 240, 5));
   host.Screen(first);
-  EXPECT_EQ(first.block.action, 6u);
+  EXPECT_EQ(Value(first.block.action), 6u);
   host.Config({"ListGate", "Nodelist", index});
   host.Config({"ListGate", "Nodelist", dir.File("late-and-missing.ndx")});
   Netmail second;
   Route(second, Address(2, 240, 5), Address(2, 240, 5));
   second.block.action = 0;
   host.Screen(second);
-  EXPECT_EQ(second.block.action, 0u);
+  EXPECT_EQ(Value(second.block.action), 0u);
   host.Term();
   EXPECT_EQ(host.Stdout().find("late-and-missing"), std::string::npos);
 }

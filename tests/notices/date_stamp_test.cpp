@@ -4,9 +4,12 @@
 #include <ctime>
 
 #include "notices/stamp_now.h"
+#include "tests/support/packed_value.h"
 
 namespace listgate {
 namespace {
+
+using testing::Value;
 
 std::tm Local(int year, int month, int day, int hour, int minute, int second) {
   std::tm t{};
@@ -32,8 +35,8 @@ TEST(DateStamp, PacksLikeTheFatFileSystem) {
   };
   for (const Case& c : cases) {
     const DateStamp stamp = PackDateStamp(c.local);
-    EXPECT_EQ(stamp.date, c.date);
-    EXPECT_EQ(stamp.time, c.time);
+    EXPECT_EQ(Value(stamp.date), c.date);
+    EXPECT_EQ(Value(stamp.time), c.time);
   }
 }
 

@@ -35,8 +35,8 @@ TEST(NoticeFailure, AnyFailingCallLeavesTheMessageAsItCame) {
       m.block.action = 1;
       EXPECT_EQ(host.Screen(m), 0);
 
-      EXPECT_EQ(m.block.action, 1u);
-      EXPECT_EQ(m.header.attr, 0x8003u);
+      EXPECT_EQ(Value(m.block.action), 1u);
+      EXPECT_EQ(Value(m.header.attr), 0x8003u);
       EXPECT_EQ(m.Text(), text) << "control lines restored";
       EXPECT_EQ(host.Stdout(), banner + kFailure);
       const auto& calls = host.area().calls();

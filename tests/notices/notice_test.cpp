@@ -135,7 +135,7 @@ TEST_F(Notices, ReturnNoticeBytes) {
   EXPECT_EQ(calls[4].message, calls[0].message);
   EXPECT_EQ(host.area().OpenHandles(), 0);
   EXPECT_EQ(host.area().BadCloses(), 0);
-  EXPECT_EQ(m.block.action, 14u);
+  EXPECT_EQ(Value(m.block.action), 14u);
   // Notices add nothing to the log, nor to standard output.
   EXPECT_EQ(host.log().size(), 2u);
   EXPECT_EQ(host.Stdout(), banner);
@@ -155,7 +155,7 @@ TEST_F(Notices, ForwardNoticeBytesWithoutSysopNameAndWithOurPoint) {
   EXPECT_EQ(calls[1].text, explanation);
   EXPECT_EQ(calls[1].totalLength, explanation.size() + 6 + 82);
   EXPECT_EQ(host.area().StoredText(), explanation + "Hello\r" + kTrailer);
-  EXPECT_EQ(m.block.action, 12u);
+  EXPECT_EQ(Value(m.block.action), 12u);
 }
 
 TEST(NoticeSwitches, DecideTheActionAndTheAttributes) {
@@ -186,8 +186,8 @@ TEST(NoticeSwitches, DecideTheActionAndTheAttributes) {
     fresh.Screen(m);
     ASSERT_EQ(fresh.area().calls().size(), 5u);
     EXPECT_EQ(fresh.area().calls()[1].header->attr, c.noticeAttr);
-    EXPECT_EQ(m.block.action, c.action);
-    EXPECT_EQ(m.header.attr, c.messageAttr);
+    EXPECT_EQ(Value(m.block.action), c.action);
+    EXPECT_EQ(Value(m.header.attr), c.messageAttr);
   }
 }
 

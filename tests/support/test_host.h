@@ -18,6 +18,7 @@
 
 #include "host/entry_points.h"
 #include "host/records.h"
+#include "tests/support/packed_value.h"
 
 namespace listgate::testing {
 

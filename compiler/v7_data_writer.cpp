@@ -115,8 +115,8 @@ std::uint8_t Byte(std::size_t value) { return static_cast<std::uint8_t>(std::min
 void AppendDat(std::vector<std::uint8_t>& out, const ListedSystem& s, std::uint32_t dtpOffset, std::string& names) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   names.assign(Cut(s.name));
-  names.append(Cut(s.location));
   names.append(Cut(s.sysop));
+  names.append(Cut(s.location));
   for (int shift = 28; shift >= 0; shift -= 4) names.push_back(kHex[(dtpOffset >> shift) & 0xFu]);
   Append16(out, s.address.zone);
   Append16(out, s.address.net);

@@ -1,0 +1,203 @@
+#include "compiler/compile_job.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "compiler/v7_record_reader.h"
+#include "compiler/v7_data_writer.h"
+#include "nodelist/index_search.h"
+#include "tests/compiler/temp_folder.h"
+
+namespace listgate::compiler {
+namespace {
+
+using testing::TempFolder;
+using Texts = std::vector<std::string>;
+
+class CompileJob : public ::testing::Test {
+ protected:
+  CompileReport Compile(Texts nodelists, Texts pointlists = {}) {
+    options_.outputDir = folder_.path();
+    options_.nodelists.clear();
+    options_.pointlists.clear();
+    for (const std::string& name : nodelists) options_.nodelists.push_back(folder_ / name);
+    for (const std::string& name : pointlists) options_.pointlists.push_back(folder_ / name);
+    warnings_.clear();
+    return CompileNodelists(options_, [&](const std::string& w) { warnings_.push_back(w); });
+  }
+
+  std::int32_t Find(NodeAddress address) const {
+    const std::string index = folder_ / "NODEX.ndx";
+    return nodelist::FindInIndex(index.c_str(), &address, nodelist::CompareAddressKey);
+  }
+
+  std::string LineOf(NodeAddress address) const {
+    const std::int32_t value = Find(address);
+    if (value == -1) return "(not listed)";
+    std::string error;
+    const auto record = ReadDatRecord(folder_ / "NODEX.dat", static_cast<std::uint32_t>(value), error);
+    if (!record || !record->dtpOffset) return "(no record: " + error + ")";
+    const auto line = ReadDtpLine(folder_ / "NODEX.dtp", *record->dtpOffset, address.point != 0, error);
+    return line ? *line : "(no line: " + error + ")";
+  }
+
+  TempFolder folder_;
+  CompileOptions options_;
+  Texts warnings_;
+};
+
+const char* const kList =
+    "Zone,2,Europe,Here,Zone_Coord,49-1,9600\r\n"
+    "Host,240,Net_240,Bonn,Host_Op,49-228-1,33600,CM\r\n"
+    ",1,First_BBS,Bonn,Jo_Doe,49-228-2,9600\r\n"
+    ",2,Second_BBS,Koeln,Al_Roe,-Unpublished-,300\r\n";
+
+TEST_F(CompileJob, DatRecordsCarryTheFieldsAndTheDtpTheRawLine) {
+  folder_.Write("NODELIST.184", kList);
+  const CompileReport report = Compile({"NODELIST.184"});
+  EXPECT_EQ(report.nodes, 4u);
+  std::string error;
+  const auto record = ReadDatRecord(folder_ / "NODEX.dat", static_cast<std::uint32_t>(Find({2, 240, 1, 0})), error);
+  ASSERT_TRUE(record) << error;
+  EXPECT_EQ(record->address.net, 240);
+  EXPECT_EQ(record->address.node, 1);
+  EXPECT_EQ(record->name, "FIRST BBS");
+  EXPECT_EQ(record->city, "BONN");
+  EXPECT_EQ(record->sysop, "JO DOE");
+  EXPECT_EQ(record->phone, "49-228-2");
+  EXPECT_EQ(record->baud, 9600u);
+  EXPECT_EQ(LineOf({2, 240, 1, 0}), ",1,First_BBS,Bonn,Jo_Doe,49-228-2,9600");
+  EXPECT_EQ(LineOf({2, 240, 0, 0}), "Host,240,Net_240,Bonn,Host_Op,49-228-1,33600,CM");
+  EXPECT_EQ(Find({2, 240, 3, 0}), -1);
+  EXPECT_EQ(Find({2, 240, 1, 1}), -1);
+
+  const std::string dtp = folder_.Read("NODEX.dtp");
+  ASSERT_GE(dtp.size(), 11u);
+  EXPECT_EQ(dtp.substr(0, 5), std::string("\x05\x00\x00\x12\x06", 5));  // size, version, allFixSize, addFixSize
+  EXPECT_EQ(dtp.substr(5, 2), std::string("\x01\x00", 2));             // one top system: the zone
+  EXPECT_EQ(dtp.substr(7, 4), std::string(4, '\0'));                  // ...at DAT offset 0
+}
+
+TEST_F(CompileJob, TheFirstDuplicateWinsByDefaultAndTheLastOnRequest) {
+  folder_.Write("A.LST", kList);
+  folder_.Write("B.LST", "Zone,2,Europe,Here,Zone_Coord,49-1,9600\r\nHost,240,Other,X,Y,Z,300\r\n");
+  Compile({"A.LST", "B.LST"});
+  EXPECT_EQ(LineOf({2, 240, 0, 0}), "Host,240,Net_240,Bonn,Host_Op,49-228-1,33600,CM");
+  EXPECT_EQ(warnings_, (Texts{folder_ / "B.LST:1: 2:2/0 is listed again (kept: " + folder_ / "A.LST:1)",
+                              folder_ / "B.LST:2: 2:240/0 is listed again (kept: " + folder_ / "A.LST:2)"}));
+  options_.lastDuplicateWins = true;
+  const CompileReport report = Compile({"A.LST", "B.LST"});
+  EXPECT_EQ(report.duplicates, 2u);
+  EXPECT_EQ(LineOf({2, 240, 0, 0}), "Host,240,Other,X,Y,Z,300");
+}
+
+TEST_F(CompileJob, PointsWithoutAListedBossAreDroppedOrKept) {
+  folder_.Write("NODELIST.184", kList);
+  folder_.Write("POINTS", "Boss,2:240/1\r\n,1,P,C,S,P,300\r\nBoss,2:240/9\r\n,1,P,C,S,P,300\r\n,2,P,C,S,P,300\r\n");
+  CompileReport report = Compile({"NODELIST.184"}, {"POINTS"});
+  EXPECT_EQ(report.points, 1u);
+  EXPECT_EQ(report.orphanPoints, 2u);
+  EXPECT_EQ(warnings_, (Texts{folder_ / "POINTS:4: boss 2:240/9 is not listed: its 2 points are left out"}));
+  EXPECT_NE(Find({2, 240, 1, 1}), -1);
+  EXPECT_EQ(Find({2, 240, 9, 1}), -1);
+
+  options_.keepOrphanPoints = true;
+  report = Compile({"NODELIST.184"}, {"POINTS"});
+  EXPECT_EQ(report.points, 3u);
+  EXPECT_EQ(LineOf({2, 240, 9, 2}), ",2,P,C,S,P,300");
+  EXPECT_EQ(Find({2, 240, 9, 0}), -1);  // the boss itself stays unlisted
+}
+
+TEST_F(CompileJob, DownNodesAreListedUnlessOmitted) {
+  folder_.Write("NODELIST.184", std::string(kList) + "Down,3,Gone,X,Y,Z,300\r\n");
+  Compile({"NODELIST.184"});
+  EXPECT_NE(Find({2, 240, 3, 0}), -1);
+  options_.listDown = false;
+  EXPECT_EQ(Compile({"NODELIST.184"}).downLeftOut, 1u);
+  EXPECT_EQ(Find({2, 240, 3, 0}), -1);
+}
+
+TEST_F(CompileJob, TheWildcardMeansTheHighestDayNumber) {
+  folder_.Write("NODELIST.045", "Zone,3,Old,X,Y,Z,300\r\n");
+  folder_.Write("nodelist.184", kList);
+  folder_.Write("NODELIST.TXT", "Zone,4,NotADay,X,Y,Z,300\r\n");
+  options_.outputDir = folder_.path();
+  options_.nodelists = {folder_ / "NODELIST.*"};
+  const CompileReport report = CompileNodelists(options_, [](const std::string&) {});
+  EXPECT_EQ(report.inputs, (Texts{folder_ / "nodelist.184"}));
+  EXPECT_NE(Find({2, 2, 0, 0}), -1);
+  EXPECT_EQ(Find({3, 3, 0, 0}), -1);
+  options_.nodelists = {folder_ / "NOTHERE.*"};
+  EXPECT_THROW(CompileNodelists(options_, [](const std::string&) {}), CompileError);
+}
+
+// The files of an earlier compile, for checking that a failed one leaves them alone.
+Texts OutputFiles(const TempFolder& folder) {
+  Texts names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(CompileJob, AnUnreadableListStopsTheJobAndLeavesTheEarlierIndexAlone) {
+  folder_.Write("NODELIST.184", kList);
+  Compile({"NODELIST.184"});
+  const std::string index = folder_.Read("NODEX.ndx"), dat = folder_.Read("NODEX.dat");
+  folder_.Write("NEW.LST", "Zone,5,Other,X,Y,Z,300\r\n");
+  try {
+    Compile({"NEW.LST", "MISSING.LST"});
+    FAIL() << "no error";
+  } catch (const CompileError& error) {
+    EXPECT_EQ(std::string(error.what()), folder_ / "MISSING.LST: cannot read: No such file or directory");
+  }
+  EXPECT_THROW(Compile({"NEW.LST"}, {"."}), CompileError);  // a folder as a pointlist
+  EXPECT_EQ(folder_.Read("NODEX.ndx"), index);
+  EXPECT_EQ(folder_.Read("NODEX.dat"), dat);
+}
+
+TEST_F(CompileJob, NothingListedIsAnErrorNotAnEmptyIndex) {
+  folder_.Write("EMPTY.LST", ";nothing here\r\n,1,Zoneless,X,Y,Z,300\r\n");
+  EXPECT_THROW(Compile({"EMPTY.LST"}), CompileError);
+  EXPECT_EQ(OutputFiles(folder_), (Texts{"EMPTY.LST"}));
+}
+
+// A full disk, shown with a file size limit: writes past it fail with EFBIG.
+TEST_F(CompileJob, AFullDiskStopsTheJobAndLeavesTheEarlierIndexAlone) {
+  folder_.Write("NODELIST.184", kList);
+  Compile({"NODELIST.184"});
+  const std::string index = folder_.Read("NODEX.ndx"), dat = folder_.Read("NODEX.dat"), dtp = folder_.Read("NODEX.dtp");
+  std::string big = kList;
+  for (int n = 3; n < 2000; ++n) big += "," + std::to_string(n) + ",Some_BBS,Some_City,Some_Sysop,1-2-3,300\r\n";
+  folder_.Write("BIG.LST", big);
+
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  limit.rlim_cur = 20000;  // the DAT of BIG.LST is larger
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  EXPECT_THROW(Compile({"BIG.LST"}), CompileError);
+  EXPECT_EQ(folder_.Read("NODEX.ndx"), index);
+  EXPECT_EQ(folder_.Read("NODEX.dat"), dat);
+  EXPECT_EQ(folder_.Read("NODEX.dtp"), dtp);
+  EXPECT_EQ(OutputFiles(folder_), (Texts{"BIG.LST", "NODELIST.184", "NODEX.dat", "NODEX.dtp", "NODEX.ndx"}));
+}
+
+TEST_F(CompileJob, LongNamesAreCutSoThePackedTextFitsItsLength) {
+  const std::string longName(255, 'N');
+  folder_.Write("L.LST", "Zone,2," + longName + "," + longName + "," + longName + ",P,300\r\n");
+  Compile({"L.LST"});
+  std::string error;
+  const auto record = ReadDatRecord(folder_ / "NODEX.dat", 0, error);
+  ASSERT_TRUE(record) << error;
+  EXPECT_EQ(record->name, std::string(kMaxDatNameLength, 'N'));
+  EXPECT_EQ(record->sysop, std::string(kMaxDatNameLength, 'N'));
+  EXPECT_EQ(LineOf({2, 2, 0, 0}), "Zone,2," + longName + "," + longName + "," + longName + ",P,300");
+}
+
+}  // namespace
+}  // namespace listgate::compiler

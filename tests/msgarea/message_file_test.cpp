@@ -1,0 +1,258 @@
+// Reading and writing one *.MSG file: both header styles, 4D addresses from
+// the kludges, dates, odd text endings, damaged files, notices and rewrites.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "msgarea/fido_date.h"
+#include "msgarea/kludges.h"
+#include "msgarea/message_file.h"
+#include "raw_message.h"
+
+namespace listgate::msgarea {
+namespace {
+
+using listgate::testing::RawMessage;
+
+StoredMessage Parse(const std::vector<std::uint8_t>& bytes) {
+  StoredMessage message;
+  std::string reason;
+  EXPECT_TRUE(ParseStoredMessage(bytes, message, reason)) << reason;
+  return message;
+}
+
+MessageHeader ModuleView(const RawMessage& raw, std::uint16_t ourZone = 2, std::time_t arrived = 1765000000) {
+  return ModuleHeaderOf(Parse(raw.Bytes()), ourZone, arrived);
+}
+
+bool SameAddress(const NodeAddress& a, const NodeAddress& b) {
+  return a.zone == b.zone && a.net == b.net && a.node == b.node && a.point == b.point;
+}
+
+DateStamp Stamp(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second) {
+  return DateStamp{static_cast<std::uint16_t>(day | (month << 5) | ((year - 1980) << 9)),
+                   static_cast<std::uint16_t>((second / 2) | (minute << 5) | (hour << 11))};
+}
+
+TEST(MessageFileTest, AddressesComeFromTheHeaderNumbersAndTheKludges) {
+  RawMessage raw;
+  raw.text = "\x01INTL 1:250/3 3:240/5\r\x01" "FMPT 12\r\x01TOPT 7\rText\r";
+  const MessageHeader header = ModuleView(raw);
+  EXPECT_TRUE(SameAddress(header.orig, NodeAddress{3, 240, 5, 12}));
+  EXPECT_TRUE(SameAddress(header.dest, NodeAddress{1, 250, 3, 7}));
+}
+
+TEST(MessageFileTest, WithoutIntlBothZonesAreOurs) {
+  RawMessage raw;
+  raw.text = "No kludges at all\r";
+  raw.words = {9, 9, 4, 4};  // header zones and points are never used
+  const MessageHeader header = ModuleView(raw, 5);
+  EXPECT_TRUE(SameAddress(header.orig, NodeAddress{5, 240, 5, 0}));
+  EXPECT_TRUE(SameAddress(header.dest, NodeAddress{5, 250, 3, 0}));
+}
+
+TEST(MessageFileTest, KludgesWithCrLfEndingsAreRead) {
+  RawMessage raw;
+  raw.text = "\x01INTL 2:250/3 2:240/5\r\n\x01TOPT 4\r\n\x01MSGID: 2:240/5 1234abcd\r\nText\r\n";
+  const MessageHeader header = ModuleView(raw);
+  EXPECT_EQ(header.dest.point, 4);
+  EXPECT_EQ(ReadKludges(Parse(raw.Bytes()).text).msgid, "2:240/5 1234abcd");
+}
+
+TEST(MessageFileTest, NamesEndAtTheirNulOrTheirWidth) {
+  RawMessage raw;
+  raw.from = std::string("Bob\0stale memory", 16);
+  raw.to = std::string(36, 'T');       // fills its field, no NUL
+  raw.subject = std::string(72, 'S');  // likewise
+  const MessageHeader header = ModuleView(raw);
+  EXPECT_STREQ(header.from, "Bob");
+  EXPECT_EQ(std::string(header.to), std::string(35, 'T'));
+  EXPECT_EQ(std::string(header.subject), std::string(71, 'S'));
+}
+
+TEST(MessageFileTest, AttributeWordHasNoUpperBits) {
+  RawMessage raw;
+  raw.attr = 0xFFFF;
+  EXPECT_EQ(ModuleView(raw).attr, 0xFFFFu);
+}
+
+TEST(MessageFileTest, DatesFromTheDateTimeTextAndTheFileTime) {
+  RawMessage raw;
+  const MessageHeader header = ModuleView(raw, 2, 1765000000);
+  EXPECT_EQ(header.written.date, Stamp(1995, 3, 14, 13, 45, 8).date);
+  EXPECT_EQ(header.written.time, Stamp(1995, 3, 14, 13, 45, 8).time);
+  EXPECT_EQ(header.arrived.date, StampOf(1765000000).date);
+  EXPECT_EQ(header.arrived.time, StampOf(1765000000).time);
+}
+
+TEST(MessageFileTest, DatesFromTheStampsOfTheOtherHeaderStyle) {
+  RawMessage raw;
+  const DateStamp written = Stamp(2024, 2, 29, 23, 59, 58), arrived = Stamp(2024, 3, 1, 0, 0, 2);
+  raw.words = {written.date, written.time, arrived.date, arrived.time};
+  raw.dateTime = "garbage";
+  const StoredMessage stored = Parse(raw.Bytes());
+  EXPECT_TRUE(HasDateStamps(stored.header));
+  const MessageHeader header = ModuleHeaderOf(stored, 2, 0);
+  EXPECT_EQ(header.written.date, written.date);
+  EXPECT_EQ(header.written.time, written.time);
+  EXPECT_EQ(header.arrived.date, arrived.date);
+  EXPECT_EQ(header.arrived.time, arrived.time);
+}
+
+TEST(MessageFileTest, ZonesAndPointsAreNotTakenForStamps) {
+  for (const std::array<std::uint16_t, 4> words : {std::array<std::uint16_t, 4>{2, 2, 0, 0},
+                                                   std::array<std::uint16_t, 4>{1, 3, 7, 12},
+                                                   std::array<std::uint16_t, 4>{46, 46, 0x6DA4, 0}}) {
+    RawMessage raw;
+    raw.words = words;
+    EXPECT_FALSE(HasDateStamps(Parse(raw.Bytes()).header)) << words[0];
+  }
+}
+
+TEST(MessageFileTest, DateTextForms) {
+  struct Case {
+    const char* text;
+    std::optional<DateStamp> stamp;
+  };
+  const Case cases[] = {
+      {"14 Mar 95  13:45:09", Stamp(1995, 3, 14, 13, 45, 8)},
+      {"01 Jan 00  00:00:00", Stamp(2000, 1, 1, 0, 0, 0)},
+      {"31 Dec 79  23:59:59", Stamp(2079, 12, 31, 23, 59, 58)},
+      {"01 Jan 80  00:00:00", Stamp(1980, 1, 1, 0, 0, 0)},
+      {"Mon  1 Jan 86 02:34", Stamp(1986, 1, 1, 2, 34, 0)},
+      {"Tue 14 Mar 95 13:45", Stamp(1995, 3, 14, 13, 45, 0)},
+      {"14 Foo 95  13:45:09", std::nullopt},
+      {"32 Mar 95  13:45:09", std::nullopt},
+      {"14 Mar 95  24:00:00", std::nullopt},
+      {"14 Mar 1995  13:45:09", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = ParseFidoDate(c.text);
+    ASSERT_EQ(parsed.has_value(), c.stamp.has_value()) << c.text;
+    if (parsed) {
+      EXPECT_EQ(parsed->date, c.stamp->date) << c.text;
+      EXPECT_EQ(parsed->time, c.stamp->time) << c.text;
+    }
+  }
+  EXPECT_EQ(FormatFidoDate(Stamp(1995, 3, 14, 13, 45, 8)).value(), "14 Mar 95  13:45:08");
+  EXPECT_EQ(FormatFidoDate(Stamp(2007, 11, 2, 9, 5, 0)).value(), "02 Nov 07  09:05:00");
+  EXPECT_FALSE(FormatFidoDate(DateStamp{0, 0}).has_value());
+}
+
+TEST(MessageFileTest, TextEndsAtTheFirstNulOrTheEndOfTheFile) {
+  RawMessage withStaleBytes;
+  withStaleBytes.text = "Body\r";
+  withStaleBytes.afterNul = "stale\x01INTL 9:9/9 9:9/9\r";
+  EXPECT_EQ(Parse(withStaleBytes.Bytes()).text, "Body\r");
+
+  RawMessage withoutNul;
+  withoutNul.text = "Body without NUL\r";
+  withoutNul.endsWithNul = false;
+  EXPECT_EQ(Parse(withoutNul.Bytes()).text, "Body without NUL\r");
+
+  RawMessage empty;
+  empty.text = "";
+  empty.endsWithNul = false;
+  EXPECT_EQ(Parse(empty.Bytes()).text, "");  // exactly a header: a message with no text
+}
+
+TEST(MessageFileTest, DamagedFilesAreNoMessages) {
+  StoredMessage message;
+  std::string reason;
+  EXPECT_FALSE(ParseStoredMessage(std::vector<std::uint8_t>(189, 'x'), message, reason));
+  EXPECT_EQ(reason, "shorter than a message header (189 bytes)");
+  EXPECT_FALSE(ParseStoredMessage(std::vector<std::uint8_t>(), message, reason));
+  EXPECT_EQ(reason, "shorter than a message header (0 bytes)");
+  EXPECT_FALSE(ParseStoredMessage(std::vector<std::uint8_t>(kMaxMessageFileSize + 1, 'x'), message, reason));
+  EXPECT_EQ(reason, "larger than 4194304 bytes");
+  EXPECT_TRUE(ParseStoredMessage(std::vector<std::uint8_t>(kHeaderSize, 0), message, reason));
+}
+
+MessageHeader NoticeHeader(NodeAddress orig, NodeAddress dest) {
+  MessageHeader header{};
+  header.attr = 0x0180;
+  std::strcpy(header.from, "ListGate");
+  std::strcpy(header.to, "Anna Sender");
+  std::strcpy(header.subject, "NetMail bounced by 2:240/1");
+  header.orig = orig;
+  header.dest = dest;
+  header.written = header.arrived = Stamp(2026, 12, 16, 13, 45, 8);
+  return header;
+}
+
+TEST(MessageFileTest, NoticeCarriesIntlPointsMsgidAndTheBodyAsGiven) {
+  const std::string body = std::string("Explanation\r") + "@INTL old\r" + std::string("Trailer\r") + '\0';
+  const StoredMessage notice = ComposeNotice(NoticeHeader({2, 240, 1, 0}, {1, 250, 3, 7}), body, 0x6761c2f0, 0);
+  EXPECT_EQ(notice.text, std::string("\x01INTL 1:250/3 2:240/1\r\x01TOPT 7\r\x01MSGID: 2:240/1 6761c2f0\r") +
+                             "Explanation\r@INTL old\rTrailer\r");
+  const std::vector<std::uint8_t> bytes = SerializeStoredMessage(notice);
+  EXPECT_EQ(bytes.back(), 0);
+  EXPECT_NE(bytes[bytes.size() - 2], 0);  // exactly one NUL at the end
+
+  // Read back, the notice names the same ends and carries the module's fields.
+  const StoredMessage reread = Parse(bytes);
+  const MessageHeader header = ModuleHeaderOf(reread, 2, 0);
+  EXPECT_TRUE(SameAddress(header.orig, NodeAddress{2, 240, 1, 0}));
+  EXPECT_TRUE(SameAddress(header.dest, NodeAddress{1, 250, 3, 7}));
+  EXPECT_EQ(header.attr, 0x0180u);
+  EXPECT_STREQ(header.from, "ListGate");
+  EXPECT_STREQ(header.to, "Anna Sender");
+  EXPECT_STREQ(header.subject, "NetMail bounced by 2:240/1");
+  EXPECT_EQ(HeaderString(reread.header, kDateTimeOffset, kDateTimeSize), "16 Dec 26  13:45:08");
+  EXPECT_EQ(LoadLe16(reread.header.data(), kDestZoneOffset), 1);
+  EXPECT_EQ(LoadLe16(reread.header.data(), kDestPointOffset), 7);
+}
+
+TEST(MessageFileTest, NoticeFromAPointCarriesFmptAndItsPointInTheMsgid) {
+  const StoredMessage notice =
+      ComposeNotice(NoticeHeader({2, 240, 1, 5}, {2, 240, 9, 0}), std::string("x\r") + '\0', 1, 0);
+  EXPECT_EQ(notice.text, "\x01INTL 2:240/9 2:240/1\r\x01" "FMPT 5\r\x01MSGID: 2:240/1.5 00000001\rx\r");
+}
+
+TEST(MessageFileTest, RewriteChangesTheAttributeWordAndKeepsTheStoredText) {
+  RawMessage raw;
+  raw.attr = 0x8103;
+  raw.text = "\x01INTL 2:250/3 2:240/5\r\x01TOPT 9\rText with \x01 inside\r";
+  raw.afterNul = "stale";
+  const StoredMessage stored = Parse(raw.Bytes());
+  const StoredMessage marked = RewriteStored(stored, 0x0001814B, 9);
+  EXPECT_EQ(LoadLe16(marked.header.data(), kAttributeOffset), 0x814B);
+  EXPECT_EQ(marked.text, stored.text);
+  EXPECT_EQ(Fingerprint(marked), Fingerprint(stored));
+}
+
+TEST(MessageFileTest, RewriteToTheBossDropsTopt) {
+  RawMessage raw;
+  raw.words = {2, 2, 9, 0};  // the FTS-0001 header names the point, too
+  raw.text = "\x01INTL 2:250/3 2:240/5\r\x01TOPT 9\r\x01MSGID: 2:240/5 00000001\rText\r";
+  const StoredMessage stored = Parse(raw.Bytes());
+  const StoredMessage readdressed = RewriteStored(stored, 0x0102, 0);
+  EXPECT_EQ(readdressed.text, "\x01INTL 2:250/3 2:240/5\r\x01MSGID: 2:240/5 00000001\rText\r");
+  EXPECT_EQ(LoadLe16(readdressed.header.data(), kDestPointOffset), 0);
+  EXPECT_EQ(ModuleHeaderOf(readdressed, 2, 0).dest.point, 0);
+  EXPECT_EQ(Fingerprint(readdressed), Fingerprint(stored));
+}
+
+TEST(MessageFileTest, FingerprintFollowsWhatTossersNeverChange) {
+  RawMessage raw;
+  raw.text = "\x01MSGID: 2:240/5 00000001\rText\r";
+  const std::uint64_t base = Fingerprint(Parse(raw.Bytes()));
+  RawMessage touched = raw;
+  touched.attr = 0x0108;   // Sent, as a scan leaves it
+  touched.replyTo = 7;
+  touched.text += "\x01Via 2:240/1 @20261216\r";
+  EXPECT_EQ(Fingerprint(Parse(touched.Bytes())), base);
+  RawMessage other = raw;
+  other.text = "\x01MSGID: 2:240/5 00000002\rText\r";
+  EXPECT_NE(Fingerprint(Parse(other.Bytes())), base);
+  other = raw;
+  other.subject = "Hello!";
+  EXPECT_NE(Fingerprint(Parse(other.Bytes())), base);
+  other = raw;
+  other.destNode = 4;
+  EXPECT_NE(Fingerprint(Parse(other.Bytes())), base);
+}
+
+}  // namespace
+}  // namespace listgate::msgarea

@@ -68,7 +68,13 @@ class ListState {
         Warn("unknown keyword '" + std::string(line.keywordText) + "': read as a plain node");
         [[fallthrough]];
       default:
-        if (inBossSection_) return TakePoint(line, boss_);
+        if (inBossSection_) {
+          if (!bossUsable_) {
+            ++summary_.skippedLines;  // the Boss line above was warned about
+            return;
+          }
+          return TakePoint(line, boss_);
+        }
         return TakeNode(line);
     }
   }
@@ -91,14 +97,19 @@ class ListState {
     return false;
   }
 
+  // The lines up to the next Boss, Zone, Region or Host line are the boss's
+  // points; a Boss line that cannot be used makes them skipped with it.
   void TakeBoss(const NodelistLine& line) {
+    inBossSection_ = true;
+    bossUsable_ = false;
     NodeAddress boss = line.boss;
     if (!line.bossHasZone) {
       if (!NeedZone()) return;
       boss.zone = zone_;
     }
+    if (boss.zone == 0) return Skip("Boss address with zone 0");
     boss_ = boss;
-    inBossSection_ = true;
+    bossUsable_ = true;
   }
 
   void TakeZone(const NodelistLine& line) {
@@ -189,6 +200,7 @@ class ListState {
   bool haveNode_ = false;
   NodeAddress boss_{};  // the last Boss line
   bool inBossSection_ = false;
+  bool bossUsable_ = false;
 };
 
 }  // namespace

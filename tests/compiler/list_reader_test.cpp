@@ -156,6 +156,17 @@ TEST(ListReader, BossFormatPointlist) {
   for (const ListedSystem& s : r.systems) EXPECT_EQ(s.flags, kFlagPoint);
 }
 
+// Found by fuzzing: the points of a zone-0 boss were listed in zone 0.
+TEST(ListReader, BossInZoneZeroIsSkippedWithItsPoints) {
+  const ReadResult r = Read("Boss,2:280/1\n,1,P,C,S,P,300\nBoss,0:280/2\n,1,P,C,S,P,300\n", ListKind::kPointlist);
+  EXPECT_EQ(r.Addresses(), (Texts{"2:280/1.1"}));
+  EXPECT_EQ(r.warnings, (Texts{"LIST:3: Boss address with zone 0"}));
+  EXPECT_EQ(r.summary.skippedLines, 2u);
+  // Nor do the points of a boss without a zone go to the boss before it.
+  const ReadResult zoneless = Read("Boss,2:280/1\n,1,P,C,S,P,300\nBoss,280/2\n,1,P,C,S,P,300\n", ListKind::kPointlist);
+  EXPECT_EQ(zoneless.Addresses(), (Texts{"2:280/1.1"}));
+}
+
 TEST(ListReader, BossWithoutZoneTakesTheDefaultZone) {
   ReadOptions options;
   options.defaultZone = 2;

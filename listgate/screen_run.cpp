@@ -182,8 +182,9 @@ class Run {
       if (!options_.dryRun) {
         if (const int error = area_.Remove(entry); error != 0) {
           ++summary_.failed;
-          log_.Write('!', name + ": cannot delete it: " + std::strerror(error));
-          Remember(name, msgarea::Fingerprint(stored));  // its notice is out
+          // Not remembered: the next run screens it again (and may send a
+          // second notice) rather than leave it for the tosser to send.
+          log_.Write('!', name + ": cannot delete it: " + std::strerror(error) + "; screened again next run");
           return noticeWords + "; delete failed";
         }
         log_.Write('+', name + " deleted");
@@ -202,8 +203,8 @@ class Run {
       if (!options_.dryRun) {
         if (const int error = area_.Replace(entry, rewritten, facts.mode); error != 0) {
           ++summary_.failed;
-          log_.Write('!', name + ": cannot rewrite it: " + std::strerror(error) + "; left as it was");
-          if (notices.stored > 0) Remember(name, msgarea::Fingerprint(stored));  // no second notice
+          log_.Write('!', name + ": cannot rewrite it: " + std::strerror(error) +
+                              "; left as it was, screened again next run");
           return what + " failed";
         }
         log_.Write('+', name + " rewritten: " + what);

@@ -43,11 +43,12 @@ inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>&
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Every file of a directory with its bytes.
+// Every file of a directory with its bytes (a subdirectory with none).
 inline std::map<std::string, std::vector<std::uint8_t>> DirectoryContents(const std::string& directory) {
   std::map<std::string, std::vector<std::uint8_t>> files;
   for (const auto& item : std::filesystem::directory_iterator(directory)) {
-    files[item.path().filename().string()] = ReadBytes(item.path().string());
+    auto& bytes = files[item.path().filename().string()];
+    if (item.is_regular_file()) bytes = ReadBytes(item.path().string());
   }
   return files;
 }

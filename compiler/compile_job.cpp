@@ -24,7 +24,7 @@ std::string Where(const std::vector<std::string>& inputs, const ListedSystem& s)
 }
 
 // Sorted by address, each address once (the first or the last in input order).
-std::vector<ListedSystem> SortUnique(const std::vector<ListedSystem>& systems, const CompileOptions& options,
+std::vector<const ListedSystem*> SortUnique(const std::vector<ListedSystem>& systems, const CompileOptions& options,
                                      const std::vector<std::string>& inputs, CompileReport& report,
                                      const WarningSink& warn) {
   struct Slot {
@@ -35,7 +35,7 @@ std::vector<ListedSystem> SortUnique(const std::vector<ListedSystem>& systems, c
   for (std::uint32_t i = 0; i < slots.size(); ++i) slots[i] = {KeyOf(systems[i].address), i};
   std::sort(slots.begin(), slots.end(),
             [](const Slot& a, const Slot& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; });
-  std::vector<ListedSystem> sorted;
+  std::vector<const ListedSystem*> sorted;
   sorted.reserve(slots.size());
   for (std::size_t i = 0; i < slots.size();) {
     std::size_t end = i + 1;
@@ -48,19 +48,19 @@ std::vector<ListedSystem> SortUnique(const std::vector<ListedSystem>& systems, c
       warn(Where(inputs, other) + ": " + AddressText(other.address) + " is listed again (kept: " + Where(inputs, kept) +
            ")");
     }
-    sorted.push_back(kept);
+    sorted.push_back(&kept);
     i = end;
   }
   return sorted;
 }
 
 // Points whose boss is not listed: one warning per boss; left out unless kept.
-void HandleOrphanPoints(std::vector<ListedSystem>& sorted, const CompileOptions& options,
+void HandleOrphanPoints(std::vector<const ListedSystem*>& sorted, const CompileOptions& options,
                         const std::vector<std::string>& inputs, CompileReport& report, const WarningSink& warn) {
   std::size_t out = 0;
   std::uint64_t lastNode = ~std::uint64_t{0};
   for (std::size_t i = 0; i < sorted.size();) {
-    const ListedSystem& s = sorted[i];
+    const ListedSystem& s = *sorted[i];
     if (s.address.point == 0 || (KeyOf(s.address) & ~std::uint64_t{0xFFFF}) == lastNode) {
       if (s.address.point == 0) lastNode = KeyOf(s.address);
       sorted[out++] = sorted[i++];
@@ -68,7 +68,7 @@ void HandleOrphanPoints(std::vector<ListedSystem>& sorted, const CompileOptions&
     }
     const std::uint64_t boss = KeyOf(s.address) & ~std::uint64_t{0xFFFF};
     std::size_t end = i;
-    while (end < sorted.size() && (KeyOf(sorted[end].address) & ~std::uint64_t{0xFFFF}) == boss) ++end;
+    while (end < sorted.size() && (KeyOf(sorted[end]->address) & ~std::uint64_t{0xFFFF}) == boss) ++end;
     report.orphanPoints += end - i;
     NodeAddress bossAddress = s.address;
     bossAddress.point = 0;
@@ -83,41 +83,40 @@ void HandleOrphanPoints(std::vector<ListedSystem>& sorted, const CompileOptions&
 }
 
 // A file written beside its final name and renamed into place only when all
-// of the set has been written and synced.
+// of the set has been written and synced. Removed again if it never is.
 class AsideFile {
  public:
-  AsideFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
-    asidePath_ = finalPath_ + ".new-" + std::to_string(::getpid());
+  explicit AsideFile(std::string finalPath)
+      : finalPath_(std::move(finalPath)), asidePath_(finalPath_ + ".new-" + std::to_string(::getpid())) {
+    fd_ = ::open(asidePath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) Fail("cannot create");
   }
   AsideFile(const AsideFile&) = delete;
   AsideFile& operator=(const AsideFile&) = delete;
   ~AsideFile() {
-    if (!renamed_ && written_) ::unlink(asidePath_.c_str());
+    if (fd_ >= 0) ::close(fd_);
+    if (!renamed_) ::unlink(asidePath_.c_str());
   }
 
   void Write(std::span<const std::uint8_t> bytes) {
-    const int fd = ::open(asidePath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) Fail("cannot create");
-    written_ = true;
     std::size_t done = 0;
     while (done < bytes.size()) {
-      const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+      const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) {
-        const int code = put < 0 ? errno : ENOSPC;
-        ::close(fd);
-        errno = code;
+        if (put == 0) errno = ENOSPC;
         Fail("cannot write");
       }
       done += static_cast<std::size_t>(put);
     }
-    if (::fsync(fd) != 0) {
-      const int code = errno;
-      ::close(fd);
-      errno = code;
-      Fail("cannot write");
-    }
-    if (::close(fd) != 0) Fail("cannot write");
+  }
+
+  // Every byte on the disk: a full disk may show itself only here.
+  void Finish() {
+    if (::fsync(fd_) != 0) Fail("cannot write");
+    const int result = ::close(fd_);
+    fd_ = -1;
+    if (result != 0) Fail("cannot write");
   }
 
   void Rename() {
@@ -132,7 +131,7 @@ class AsideFile {
 
   std::string finalPath_;
   std::string asidePath_;
-  bool written_ = false;
+  int fd_ = -1;
   bool renamed_ = false;
 };
 
@@ -140,11 +139,7 @@ class AsideFile {
 
 CompileReport CompileNodelists(const CompileOptions& options, const WarningSink& warn) {
   CompileReport report;
-  std::vector<std::string> contents;  // the texts the systems' views point into
-  std::vector<ListedSystem> systems;
-  ReadOptions readOptions;
-  readOptions.defaultZone = options.defaultZone;
-  readOptions.listDown = options.listDown;
+  std::vector<FileBytes> contents;  // the texts the systems' views point into
   const auto readAll = [&](const std::vector<std::string>& names) {
     for (const std::string& name : names) {
       report.inputs.push_back(ResolveListName(name));
@@ -153,49 +148,61 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
   };
   readAll(options.nodelists);
   readAll(options.pointlists);
+
+  ReadOptions readOptions;
+  readOptions.defaultZone = options.defaultZone;
+  readOptions.listDown = options.listDown;
   std::size_t total = 0;
-  for (const std::string& content : contents) total += content.size();
-  systems.reserve(total / 64 + 16);
+  for (const FileBytes& content : contents) total += content.view().size();
+  std::vector<ListedSystem> systems;
+  systems.reserve(total / 72 + 16);  // lines are rarely shorter
   for (std::uint32_t i = 0; i < contents.size(); ++i) {
     const ListKind kind = i < options.nodelists.size() ? ListKind::kNodelist : ListKind::kPointlist;
-    const ReadSummary summary = ReadList(report.inputs[i], contents[i], kind, readOptions, i, systems, warn);
+    const ReadSummary summary = ReadList(report.inputs[i], contents[i].view(), kind, readOptions, i, systems, warn);
     report.skippedLines += summary.skippedLines;
     report.downLeftOut += summary.downLeftOut;
     if (summary.crc == CrcResult::kMismatch) ++report.crcMismatches;
   }
 
-  std::vector<ListedSystem> sorted = SortUnique(systems, options, report.inputs, report, warn);
-  std::vector<ListedSystem>().swap(systems);
+  std::vector<const ListedSystem*> sorted = SortUnique(systems, options, report.inputs, report, warn);
   HandleOrphanPoints(sorted, options, report.inputs, report, warn);
   if (sorted.empty()) throw CompileError("no system is listed: no index written (" + options.outputDir + " untouched)");
-
-  const V7DataFiles data = BuildV7Data(sorted);
-  if (data.dat.size() > 0x7FFFFFFFu || data.dtp.size() > 0xFFFFFFFEu) {
+  const V7DataSizes sizes = MeasureV7Data(sorted);
+  if (sizes.dat > 0x7FFFFFFFu || sizes.dtp > 0x7FFFFFFFu) {
     throw CompileError("the lists are too large for the V7 format (offsets are 32-bit): no index written");
   }
-  std::vector<nodelist::IndexRecord> records(sorted.size());
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
-    records[i].address = sorted[i].address;
-    records[i].pointKey = sorted[i].address.point != 0;
-    records[i].value = static_cast<std::int32_t>(data.datOffsets[i]);
-    if (records[i].pointKey) ++report.points; else ++report.nodes;
-  }
-  const std::vector<std::uint8_t> index = nodelist::BuildIndexFile(records);
 
   const std::string folder = options.outputDir.empty() ? std::string(".") : options.outputDir;
   AsideFile dat(folder + "/NODEX.dat");
   AsideFile dtp(folder + "/NODEX.dtp");
   AsideFile ndx(folder + "/NODEX.ndx");
-  dat.Write(data.dat);
-  dtp.Write(data.dtp);
+  const std::vector<std::uint32_t> datOffsets = WriteV7Data(
+      sorted, [&](std::span<const std::uint8_t> bytes) { dat.Write(bytes); },
+      [&](std::span<const std::uint8_t> bytes) { dtp.Write(bytes); });
+
+  std::vector<nodelist::IndexRecord> records(sorted.size());
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    records[i].address = sorted[i]->address;
+    records[i].pointKey = sorted[i]->address.point != 0;
+    records[i].value = static_cast<std::int32_t>(datOffsets[i]);
+    if (records[i].pointKey) {
+      ++report.points;
+    } else {
+      ++report.nodes;
+    }
+  }
+  const std::vector<std::uint8_t> index = nodelist::BuildIndexFile(records);
   ndx.Write(index);
-  // The index goes last: until it is replaced, the old index is read with
-  // the old data files or (for a moment) the new ones; screening uses only it.
+  dat.Finish();
+  dtp.Finish();
+  ndx.Finish();
+  // The index goes last: screening reads only it, and until it is replaced
+  // it is read with the old data files or, for a moment, the new ones.
   dat.Rename();
   dtp.Rename();
   ndx.Rename();
-  report.datBytes = data.dat.size();
-  report.dtpBytes = data.dtp.size();
+  report.datBytes = sizes.dat;
+  report.dtpBytes = sizes.dtp;
   report.ndxBytes = index.size();
   return report;
 }

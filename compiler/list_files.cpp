@@ -54,7 +54,7 @@ std::string ResolveListName(const std::string& name) {
   return best.string();
 }
 
-std::string ReadWholeFile(const std::string& path) {
+FileBytes ReadWholeFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw CompileError(path + ": cannot read: " + std::strerror(errno));
   struct stat info {};
@@ -63,10 +63,11 @@ std::string ReadWholeFile(const std::string& path) {
     ::close(fd);
     throw CompileError(path + ": cannot read: " + std::strerror(code));
   }
-  std::string content(static_cast<std::size_t>(info.st_size), '\0');
+  const auto size = static_cast<std::size_t>(info.st_size);
+  auto content = std::make_unique_for_overwrite<char[]>(size == 0 ? 1 : size);
   std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t got = ::read(fd, content.data() + done, content.size() - done);
+  while (done < size) {
+    const ssize_t got = ::read(fd, content.get() + done, size - done);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       const int code = got < 0 ? errno : EIO;
@@ -76,7 +77,7 @@ std::string ReadWholeFile(const std::string& path) {
     done += static_cast<std::size_t>(got);
   }
   ::close(fd);
-  return content;
+  return FileBytes(std::move(content), size);
 }
 
 std::string AddressText(const NodeAddress& address) {

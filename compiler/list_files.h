@@ -2,8 +2,11 @@
 #ifndef LISTGATE_COMPILER_LIST_FILES_H
 #define LISTGATE_COMPILER_LIST_FILES_H
 
+#include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "host/records.h"
 
@@ -21,8 +24,21 @@ class CompileError : public std::runtime_error {
 // when a wildcard matches nothing.
 std::string ResolveListName(const std::string& name);
 
+// The bytes of a whole file, read into memory that is not cleared first (a
+// weekly list with its pointlist is megabytes).
+class FileBytes {
+ public:
+  FileBytes() = default;
+  FileBytes(std::unique_ptr<char[]> bytes, std::size_t size) : bytes_(std::move(bytes)), size_(size) {}
+  std::string_view view() const { return {bytes_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+};
+
 // The whole file. Throws CompileError("name: cannot read: reason").
-std::string ReadWholeFile(const std::string& path);
+FileBytes ReadWholeFile(const std::string& path);
 
 // "zone:net/node" or "zone:net/node.point" for a non-zero point.
 std::string AddressText(const NodeAddress& address);

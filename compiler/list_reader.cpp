@@ -171,11 +171,18 @@ class ListState {
     system.flags = flags;
     if (HasFlag(line.flags, "CM")) system.flags |= kFlagCrashMail;
     system.speed = line.speed;
-    system.name = line.name;
-    system.location = line.location;
-    system.sysop = line.sysop;
-    system.phone = line.phone;
-    system.text = line.text;
+    // The parser bounds the line to 1024 characters and each field to 255.
+    system.raw = line.text.data();
+    system.rawLength = static_cast<std::uint16_t>(line.text.size());
+    const auto at = [&](std::string_view field) { return static_cast<std::uint16_t>(field.data() - line.text.data()); };
+    system.nameAt = at(line.name);
+    system.locationAt = at(line.location);
+    system.sysopAt = at(line.sysop);
+    system.phoneAt = at(line.phone);
+    system.nameLength = static_cast<std::uint8_t>(line.name.size());
+    system.locationLength = static_cast<std::uint8_t>(line.location.size());
+    system.sysopLength = static_cast<std::uint8_t>(line.sysop.size());
+    system.phoneLength = static_cast<std::uint8_t>(line.phone.size());
     system.source = source_;
     system.line = lineNumber_;
     systems_.push_back(system);

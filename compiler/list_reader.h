@@ -21,18 +21,28 @@ inline constexpr std::uint16_t kFlagZone = 0x8;
 inline constexpr std::uint16_t kFlagCrashMail = 0x10;
 inline constexpr std::uint16_t kFlagPoint = 0x1000;
 
-// One system a list names. The views point into the list's text, which the
-// caller keeps alive as long as the system is used.
+// One system a list names. Its texts are views into the list's text, which
+// the caller keeps alive as long as the system is used; the fields are kept as
+// offsets into the line, so that a list of 100,000 systems stays small.
 struct ListedSystem {
   NodeAddress address{};
   std::uint16_t hub = 0;     // the hub a node is under (its own number for a hub); 0 for points
   std::uint16_t region = 0;  // the region it is in, 0 when none
   std::uint16_t flags = 0;   // kFlag... bits
+  std::uint16_t rawLength = 0;
   std::uint32_t speed = 0;
-  std::string_view name, location, sysop, phone;  // as written, underscores kept
-  std::string_view text;                         // the raw line without its line end
+  const char* raw = nullptr;  // the line without its line end
+  std::uint16_t nameAt = 0, locationAt = 0, sysopAt = 0, phoneAt = 0;  // offsets into the line
+  std::uint8_t nameLength = 0, locationLength = 0, sysopLength = 0, phoneLength = 0;
   std::uint32_t source = 0;  // index of the list among the inputs
   std::uint32_t line = 0;    // line number in that list, from 1
+
+  std::string_view text() const { return {raw, rawLength}; }
+  // As written, underscores kept.
+  std::string_view name() const { return {raw + nameAt, nameLength}; }
+  std::string_view location() const { return {raw + locationAt, locationLength}; }
+  std::string_view sysop() const { return {raw + sysopAt, sysopLength}; }
+  std::string_view phone() const { return {raw + phoneAt, phoneLength}; }
 };
 
 enum class ListKind {

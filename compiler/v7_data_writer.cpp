@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "compiler/little_endian.h"
 #include "compiler/packed_text.h"
@@ -12,6 +11,9 @@ namespace listgate::compiler {
 namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+constexpr std::size_t kChunk = 1 << 16;  // bytes handed to a sink at a time
+
+using Systems = std::span<const ListedSystem* const>;
 
 std::uint64_t KeyOf(const NodeAddress& a) {
   return (std::uint64_t{a.zone} << 48) | (std::uint64_t{a.net} << 32) | (std::uint64_t{a.node} << 16) | a.point;
@@ -43,26 +45,36 @@ struct Links {
   std::uint16_t topDowns = 0;
 };
 
-void ChainEqual(std::span<const ListedSystem> systems, std::string_view ListedSystem::*field,
-                std::vector<std::uint32_t>& next, std::vector<std::uint8_t>& number) {
-  struct Chain {
-    std::uint32_t last;
-    std::uint32_t count;
-  };
-  std::unordered_map<std::string_view, Chain> chains;
-  chains.reserve(systems.size());
+std::uint64_t HashText(std::string_view text) {
+  std::uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+  return hash;
+}
+
+// Links each system to the next one with an equal text (sysop or phone) and
+// numbers it within its chain from 1 (at most 255). An open-addressing table
+// of chain ends keeps this to a few megabytes for 100,000 systems.
+void ChainEqual(Systems systems, std::string_view (ListedSystem::*field)() const, std::vector<std::uint32_t>& next,
+                std::vector<std::uint8_t>& number) {
+  std::size_t capacity = 16;
+  while (capacity < systems.size() * 2) capacity *= 2;
+  std::vector<std::uint32_t> last(capacity, kNone);
+  const std::size_t mask = capacity - 1;
   for (std::uint32_t i = 0; i < systems.size(); ++i) {
-    auto [it, added] = chains.try_emplace(systems[i].*field, Chain{i, 1});
-    if (!added) {
-      next[it->second.last] = i;
-      it->second.last = i;
-      ++it->second.count;
+    const std::string_view text = (systems[i]->*field)();
+    std::size_t slot = static_cast<std::size_t>(HashText(text)) & mask;
+    while (last[slot] != kNone && (systems[last[slot]]->*field)() != text) slot = (slot + 1) & mask;
+    if (last[slot] == kNone) {
+      number[i] = 1;
+    } else {
+      next[last[slot]] = i;
+      number[i] = static_cast<std::uint8_t>(std::min(number[last[slot]] + 1, 255));
     }
-    number[i] = static_cast<std::uint8_t>(std::min<std::uint32_t>(it->second.count, 255));
+    last[slot] = i;
   }
 }
 
-Links MakeLinks(std::span<const ListedSystem> systems) {
+Links MakeLinks(Systems systems) {
   const std::size_t n = systems.size();
   Links links;
   links.firstDown.assign(n, kNone);
@@ -74,20 +86,26 @@ Links MakeLinks(std::span<const ListedSystem> systems) {
   links.phoneNumber.assign(n, 0);
 
   std::vector<std::uint64_t> keys(n);
-  for (std::size_t i = 0; i < n; ++i) keys[i] = KeyOf(systems[i].address);
+  for (std::size_t i = 0; i < n; ++i) keys[i] = KeyOf(systems[i]->address);
   std::vector<std::uint32_t> lastDown(n, kNone);
   std::uint32_t topLast = kNone;
+  std::size_t parent = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
-    const std::uint64_t up = KeyOf(UplinkOf(systems[i]));
-    const auto found = std::lower_bound(keys.begin(), keys.end(), up);
-    const bool hasUplink = up != 0 && found != keys.end() && *found == up && static_cast<std::uint32_t>(found - keys.begin()) != i;
+    const std::uint64_t up = KeyOf(UplinkOf(*systems[i]));
+    // Most uplinks are the system just found again (a node's points, a net's
+    // nodes): try it before searching.
+    bool hasUplink = up != 0 && parent < i && keys[parent] == up;
+    if (!hasUplink && up != 0) {
+      const auto found = std::lower_bound(keys.begin(), keys.end(), up);
+      parent = static_cast<std::size_t>(found - keys.begin());
+      hasUplink = found != keys.end() && *found == up && parent != i;
+    }
     if (!hasUplink) {  // a zone, or a system whose uplink is not listed
       (topLast == kNone ? links.topFirst : links.nextSameLevel[topLast]) = i;
       topLast = i;
       if (links.topDowns < 0xFFFF) ++links.topDowns;
       continue;
     }
-    const auto parent = static_cast<std::size_t>(found - keys.begin());
     (lastDown[parent] == kNone ? links.firstDown[parent] : links.nextSameLevel[lastDown[parent]]) = i;
     lastDown[parent] = i;
     if (links.downs[parent] < 0xFFFF) ++links.downs[parent];
@@ -98,25 +116,27 @@ Links MakeLinks(std::span<const ListedSystem> systems) {
 }
 
 std::size_t NamesLength(const ListedSystem& s) {
-  return Cut(s.name).size() + Cut(s.location).size() + Cut(s.sysop).size() + 8;
+  return Cut(s.name()).size() + Cut(s.sysop()).size() + Cut(s.location()).size() + 8;
 }
 
-std::size_t DatSize(const ListedSystem& s) { return kDatFixedSize + s.phone.size() + PackedSize(NamesLength(s)); }
+std::size_t DatSize(const ListedSystem& s) { return kDatFixedSize + s.phoneLength + PackedSize(NamesLength(s)); }
 
 std::size_t DtpSize(const ListedSystem& s) {
-  return kDtpAllFixSize + (IsPoint(s) ? 0 : kDtpAddFixSize) + 2 + s.text.size() + 1;
+  return kDtpAllFixSize + (IsPoint(s) ? 0 : kDtpAddFixSize) + 2 + s.rawLength + 1;
 }
 
 std::uint8_t Byte(std::size_t value) { return static_cast<std::uint8_t>(std::min<std::size_t>(value, 255)); }
 
 // Record layout (v7-format.md): s16 zone, net, node, hub-or-point; u16 cost,
 // fee, flags; u8 modem; u8 lengths of phone, password, name, sysop, city,
-// packed text; u8 baud/300; then phone, password, packed text.
+// packed text; u8 baud/300; then phone, password, packed text (name, sysop,
+// city, then the DTP offset as 8 hex digits).
 void AppendDat(std::vector<std::uint8_t>& out, const ListedSystem& s, std::uint32_t dtpOffset, std::string& names) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  names.assign(Cut(s.name));
-  names.append(Cut(s.sysop));
-  names.append(Cut(s.location));
+  const std::string_view name = Cut(s.name()), sysop = Cut(s.sysop()), city = Cut(s.location()), phone = s.phone();
+  names.assign(name);
+  names.append(sysop);
+  names.append(city);
   for (int shift = 28; shift >= 0; shift -= 4) names.push_back(kHex[(dtpOffset >> shift) & 0xFu]);
   Append16(out, s.address.zone);
   Append16(out, s.address.net);
@@ -126,41 +146,72 @@ void AppendDat(std::vector<std::uint8_t>& out, const ListedSystem& s, std::uint3
   Append16(out, 0);  // message fee
   Append16(out, s.flags);
   out.push_back(0);  // modem type
-  out.push_back(Byte(s.phone.size()));
+  out.push_back(Byte(phone.size()));
   out.push_back(0);  // no password
-  out.push_back(Byte(Cut(s.name).size()));
-  out.push_back(Byte(Cut(s.sysop).size()));
-  out.push_back(Byte(Cut(s.location).size()));
+  out.push_back(Byte(name.size()));
+  out.push_back(Byte(sysop.size()));
+  out.push_back(Byte(city.size()));
   out.push_back(Byte(PackedSize(names.size())));
   out.push_back(Byte(s.speed / 300));
-  out.insert(out.end(), s.phone.begin(), s.phone.end());
+  out.insert(out.end(), phone.begin(), phone.end());
   AppendPacked(out, names);
 }
 
+// Collects bytes and hands them on in chunks of about kChunk.
+class ChunkWriter {
+ public:
+  explicit ChunkWriter(const ByteSink& sink) : sink_(sink) { buffer_.reserve(kChunk + 4096); }
+  std::vector<std::uint8_t>& buffer() { return buffer_; }
+  void MaybeFlush() {
+    if (buffer_.size() >= kChunk) Flush();
+  }
+  void Flush() {
+    if (!buffer_.empty()) sink_(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  const ByteSink& sink_;
+  std::vector<std::uint8_t> buffer_;
+};
+
 }  // namespace
 
-V7DataFiles BuildV7Data(std::span<const ListedSystem> systems) {
+V7DataSizes MeasureV7Data(Systems systems) {
+  V7DataSizes sizes;
+  sizes.dtp = kDtpHeaderSize + kDtpTopLinkSize;
+  for (const ListedSystem* s : systems) {
+    sizes.dat += DatSize(*s);
+    sizes.dtp += DtpSize(*s);
+  }
+  return sizes;
+}
+
+std::vector<std::uint32_t> WriteV7Data(Systems systems, const ByteSink& datSink, const ByteSink& dtpSink) {
   const std::size_t n = systems.size();
-  V7DataFiles files;
-  files.datOffsets.resize(n);
+  std::vector<std::uint32_t> datOffsets(n);
   std::vector<std::uint32_t> dtpOffsets(n);
-  std::size_t datSize = 0;
-  std::size_t dtpSize = kDtpHeaderSize + kDtpTopLinkSize;
+  std::uint64_t datSize = 0;
+  std::uint64_t dtpSize = kDtpHeaderSize + kDtpTopLinkSize;
   for (std::size_t i = 0; i < n; ++i) {
-    files.datOffsets[i] = static_cast<std::uint32_t>(datSize);
+    datOffsets[i] = static_cast<std::uint32_t>(datSize);
     dtpOffsets[i] = static_cast<std::uint32_t>(dtpSize);
-    datSize += DatSize(systems[i]);
-    dtpSize += DtpSize(systems[i]);
+    datSize += DatSize(*systems[i]);
+    dtpSize += DtpSize(*systems[i]);
   }
   const Links links = MakeLinks(systems);
-  const auto datLink = [&](std::uint32_t index) { return index == kNone ? kNoLink : files.datOffsets[index]; };
+  const auto datLink = [&](std::uint32_t index) { return index == kNone ? kNoLink : datOffsets[index]; };
 
-  files.dat.reserve(datSize);
+  ChunkWriter dat(datSink);
   std::string names;
-  for (std::size_t i = 0; i < n; ++i) AppendDat(files.dat, systems[i], dtpOffsets[i], names);
+  for (std::size_t i = 0; i < n; ++i) {
+    AppendDat(dat.buffer(), *systems[i], dtpOffsets[i], names);
+    dat.MaybeFlush();
+  }
+  dat.Flush();
 
-  std::vector<std::uint8_t>& dtp = files.dtp;
-  dtp.reserve(dtpSize);
+  ChunkWriter dtpWriter(dtpSink);
+  std::vector<std::uint8_t>& dtp = dtpWriter.buffer();
   Append16(dtp, kDtpHeaderSize);
   dtp.push_back(0);  // version
   dtp.push_back(kDtpAllFixSize);
@@ -168,7 +219,7 @@ V7DataFiles BuildV7Data(std::span<const ListedSystem> systems) {
   Append16(dtp, links.topDowns);
   Append32(dtp, datLink(links.topFirst));
   for (std::size_t i = 0; i < n; ++i) {
-    const ListedSystem& s = systems[i];
+    const ListedSystem& s = *systems[i];
     Append16(dtp, s.region);
     Append16(dtp, s.hub);
     Append32(dtp, datLink(links.nextSameSysop[i]));
@@ -180,11 +231,13 @@ V7DataFiles BuildV7Data(std::span<const ListedSystem> systems) {
       Append16(dtp, links.downs[i]);
       Append32(dtp, datLink(links.firstDown[i]));
     }
-    Append16(dtp, static_cast<std::uint16_t>(s.text.size() + 1));
-    dtp.insert(dtp.end(), s.text.begin(), s.text.end());
+    Append16(dtp, static_cast<std::uint16_t>(s.rawLength + 1));
+    dtp.insert(dtp.end(), s.raw, s.raw + s.rawLength);
     dtp.push_back(0);
+    dtpWriter.MaybeFlush();
   }
-  return files;
+  dtpWriter.Flush();
+  return datOffsets;
 }
 
 }  // namespace listgate::compiler

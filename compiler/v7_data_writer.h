@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -23,15 +24,22 @@ inline constexpr std::size_t kDtpAllFixSize = 18;
 inline constexpr std::size_t kDtpAddFixSize = 6;
 inline constexpr std::uint32_t kNoLink = 0xFFFFFFFFu;
 
-struct V7DataFiles {
-  std::vector<std::uint8_t> dat;
-  std::vector<std::uint8_t> dtp;
-  std::vector<std::uint32_t> datOffsets;  // one per system, in the order given
-};
+// Receives the bytes of one output file, in order, a chunk at a time.
+using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
 
+// Writes NODEX.DAT to `dat` and NODEX.DTP to `dtp` and returns the DAT offset
+// of each system, in the order given.
 // REQUIRES: `systems` sorted by address (a node before its points), no two
-// with the same address, and the total size below 4 GiB.
-V7DataFiles BuildV7Data(std::span<const ListedSystem> systems);
+// with the same address, and each file below 2 GiB (checked by the caller
+// with V7DataSizes).
+std::vector<std::uint32_t> WriteV7Data(std::span<const ListedSystem* const> systems, const ByteSink& dat,
+                                       const ByteSink& dtp);
+
+struct V7DataSizes {
+  std::uint64_t dat = 0;
+  std::uint64_t dtp = 0;
+};
+V7DataSizes MeasureV7Data(std::span<const ListedSystem* const> systems);
 
 }  // namespace listgate::compiler
 

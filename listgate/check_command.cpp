@@ -16,7 +16,7 @@ constexpr std::size_t kMaxProblemsShown = 50;
 int RunCheck(const std::vector<std::string>& files) {
   int code = 0;
   for (const std::string& path : files) {
-    std::string bytes;
+    compiler::FileBytes bytes;
     try {
       bytes = compiler::ReadWholeFile(path);
     } catch (const compiler::CompileError& error) {
@@ -24,7 +24,8 @@ int RunCheck(const std::vector<std::string>& files) {
       code = 2;
       continue;
     }
-    const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes.view().data()),
+                                             bytes.view().size());
     const compiler::IndexCheckResult result = compiler::CheckIndex(file);
     for (std::size_t i = 0; i < result.problems.size() && i < kMaxProblemsShown; ++i) {
       std::printf("%s: %s\n", path.c_str(), result.problems[i].c_str());

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     Require(summary.skippedLines <= summary.lines);
     for (const ListedSystem& s : systems) {
-      Require(Inside(s.text, input) && s.text.size() <= kMaxLineLength);
+      Require(Inside(s.text(), input) && s.text().size() <= kMaxLineLength);
+      Require(Inside(s.name(), s.text()) && Inside(s.sysop(), s.text()) && Inside(s.phone(), s.text()));
       Require(s.address.zone != 0);
       Require(kind == ListKind::kNodelist || (s.flags & kFlagPoint) != 0);
     }

@@ -57,7 +57,7 @@ TEST(ListReader, NodelistLinesGiveTheirAddressesHubsAndFlags) {
   EXPECT_EQ(r.systems[7].hub, 5);     // under Hub 5
   EXPECT_EQ(r.systems[4].region, 24);
   EXPECT_EQ(r.systems[10].flags, kFlagPoint);
-  EXPECT_EQ(r.systems[7].text, "Pvt,6,N6,Bonn,S,-Unpublished-,9600");
+  EXPECT_EQ(r.systems[7].text(), "Pvt,6,N6,Bonn,S,-Unpublished-,9600");
   EXPECT_EQ(r.systems[7].line, 8u);
 }
 

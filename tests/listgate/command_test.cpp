@@ -1,1 +1,93 @@
+// The listgate command as a process: exit codes, faults on standard error,
+// the module found beside the program, the dry-run table.
+#include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "run_process.h"
+#include "screen_fixture.h"
+
+namespace listgate::testing {
+namespace {
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string ConfigText(const ScreenFixture& area, const std::string& extra = "") {
+  return "; test configuration\nAddress 2:240/1\nNetmail " + area.netmail() + "\nLog " + area.path("listgate.log") +
+         "\nListGate Nodelist " + area.path("NODEX.ndx") + "\n" + extra;
+}
+
+TEST(CommandTest, ScreensWithTheModuleFoundBesideTheProgram) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  WriteText(area.path("listgate.cfg"), ConfigText(area));
+  const ProcessResult result = RunIn(area.path(""), CommandPath() + " screen");  // listgate.cfg by default
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("ListGate v0.9a"), std::string::npos);  // the module's banner, as it printed it
+  EXPECT_NE(result.out.find("listgate screen: 5 screened, 2 notices, 0 deleted, 3 rewritten, 0 screened before, "
+                            "0 damaged, 0 failed\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(area.Log().find("+ "), std::string::npos);
+}
+
+TEST(CommandTest, DryRunPrintsTheTableAndChangesNothing) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  WriteText(area.path("my.cfg"), ConfigText(area));
+  const auto before = DirectoryContents(area.netmail());
+  const ProcessResult result = RunIn(area.path(""), CommandPath() + " screen --config my.cfg --dry-run");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(DirectoryContents(area.netmail()), before);
+  EXPECT_NE(result.out.find("Msg    From            Orig      To             Dest      Would\n"), std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("3.msg  Carl 2:240/5.3  listed    Dora 2:999/4   UNLISTED  return notice; mark "
+                            "Sent+Orphan\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("(dry run: nothing changed)"), std::string::npos);
+}
+
+TEST(CommandTest, FaultsStopTheRunBeforeAnythingIsTouched) {
+  struct Case {
+    std::string config;     // text of listgate.cfg, or empty for none
+    std::string arguments;
+    std::string error;      // standard error, with "<cfg>" for the file's path
+  };
+  ScreenFixture names;  // for the paths in the texts below
+  const Case cases[] = {
+      {"", "", "listgate.cfg: cannot open: No such file or directory\n"},
+      {"Address 2:240\n", "", "listgate.cfg:1: bad address \"2:240\", expected zone:net/node[.point]\n"},
+      {"Address 2:240/1\nLog x.log\n", "", "listgate.cfg: no Netmail line\n"},
+      {"*", "", "listgate.cfg:6: unknown keyword \"Areafix\"\n"},
+      {"*", "--module /nonexistent/lib.so", "cannot load the module /nonexistent/lib.so: "},
+  };
+  for (const Case& c : cases) {
+    ScreenFixture area;
+    area.PutOnePerOutcome();
+    if (c.config == "*") {
+      WriteText(area.path("listgate.cfg"), ConfigText(area, "Areafix on\n"));
+    } else if (!c.config.empty()) {
+      WriteText(area.path("listgate.cfg"), c.config);
+    }
+    const auto before = DirectoryContents(area.netmail());
+    const ProcessResult result = RunIn(area.path(""), CommandPath() + " screen " + c.arguments);
+    EXPECT_EQ(result.exitCode, 1) << c.error;
+    EXPECT_EQ(result.err.substr(0, c.error.size()), c.error);
+    EXPECT_EQ(DirectoryContents(area.netmail()), before) << c.error;
+  }
+}
+
+TEST(CommandTest, HelpDocumentsEveryKeyword) {
+  ScreenFixture area;
+  const ProcessResult result = RunIn(area.path(""), CommandPath() + " screen --help");
+  EXPECT_EQ(result.exitCode, 0);
+  for (const char* keyword : {"Address", "Netmail", "Log", "Module", "Nodelist", "Kill", "KillSent", "Quiet",
+                              "SysopName", "--dry-run", "--config", "--module"}) {
+    EXPECT_NE(result.out.find(keyword), std::string::npos) << keyword;
+  }
+}
+
+}  // namespace
+}  // namespace listgate::testing

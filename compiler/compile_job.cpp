@@ -24,18 +24,18 @@ std::string Where(const std::vector<std::string>& inputs, const ListedSystem& s)
 }
 
 // Sorted by address, each address once (the first or the last in input order).
-std::vector<const ListedSystem*> SortUnique(const std::vector<ListedSystem>& systems, const CompileOptions& options,
+BigVector<const ListedSystem*> SortUnique(const BigVector<ListedSystem>& systems, const CompileOptions& options,
                                      const std::vector<std::string>& inputs, CompileReport& report,
                                      const WarningSink& warn) {
   struct Slot {
     std::uint64_t key;
     std::uint32_t index;  // input order
   };
-  std::vector<Slot> slots(systems.size());
+  BigVector<Slot> slots(systems.size());
   for (std::uint32_t i = 0; i < slots.size(); ++i) slots[i] = {KeyOf(systems[i].address), i};
   std::sort(slots.begin(), slots.end(),
             [](const Slot& a, const Slot& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; });
-  std::vector<const ListedSystem*> sorted;
+  BigVector<const ListedSystem*> sorted;
   sorted.reserve(slots.size());
   for (std::size_t i = 0; i < slots.size();) {
     std::size_t end = i + 1;
@@ -55,7 +55,7 @@ std::vector<const ListedSystem*> SortUnique(const std::vector<ListedSystem>& sys
 }
 
 // Points whose boss is not listed: one warning per boss; left out unless kept.
-void HandleOrphanPoints(std::vector<const ListedSystem*>& sorted, const CompileOptions& options,
+void HandleOrphanPoints(BigVector<const ListedSystem*>& sorted, const CompileOptions& options,
                         const std::vector<std::string>& inputs, CompileReport& report, const WarningSink& warn) {
   std::size_t out = 0;
   std::uint64_t lastNode = ~std::uint64_t{0};
@@ -109,11 +109,18 @@ class AsideFile {
       }
       done += static_cast<std::size_t>(put);
     }
+    // Start the disk writing what has come so far, so that Finish() waits
+    // for little more than the last stretch.
+    written_ += bytes.size();
+    if (written_ - started_ >= kWriteBehind) {
+      ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
+      started_ = written_;
+    }
   }
 
   // Every byte on the disk: a full disk may show itself only here.
   void Finish() {
-    if (::fsync(fd_) != 0) Fail("cannot write");
+    if (::fdatasync(fd_) != 0) Fail("cannot write");
     const int result = ::close(fd_);
     fd_ = -1;
     if (result != 0) Fail("cannot write");
@@ -133,6 +140,9 @@ class AsideFile {
   std::string asidePath_;
   int fd_ = -1;
   bool renamed_ = false;
+  std::size_t written_ = 0;
+  std::size_t started_ = 0;  // bytes handed to the disk already
+  static constexpr std::size_t kWriteBehind = std::size_t{1} << 20;
 };
 
 }  // namespace
@@ -154,7 +164,7 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
   readOptions.listDown = options.listDown;
   std::size_t total = 0;
   for (const FileBytes& content : contents) total += content.view().size();
-  std::vector<ListedSystem> systems;
+  BigVector<ListedSystem> systems;
   systems.reserve(total / 72 + 16);  // lines are rarely shorter
   for (std::uint32_t i = 0; i < contents.size(); ++i) {
     const ListKind kind = i < options.nodelists.size() ? ListKind::kNodelist : ListKind::kPointlist;
@@ -164,7 +174,7 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
     if (summary.crc == CrcResult::kMismatch) ++report.crcMismatches;
   }
 
-  std::vector<const ListedSystem*> sorted = SortUnique(systems, options, report.inputs, report, warn);
+  BigVector<const ListedSystem*> sorted = SortUnique(systems, options, report.inputs, report, warn);
   HandleOrphanPoints(sorted, options, report.inputs, report, warn);
   if (sorted.empty()) throw CompileError("no system is listed: no index written (" + options.outputDir + " untouched)");
   const V7DataSizes sizes = MeasureV7Data(sorted);
@@ -176,11 +186,11 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
   AsideFile dat(folder + "/NODEX.dat");
   AsideFile dtp(folder + "/NODEX.dtp");
   AsideFile ndx(folder + "/NODEX.ndx");
-  const std::vector<std::uint32_t> datOffsets = WriteV7Data(
+  const BigVector<std::uint32_t> datOffsets = WriteV7Data(
       sorted, [&](std::span<const std::uint8_t> bytes) { dat.Write(bytes); },
       [&](std::span<const std::uint8_t> bytes) { dtp.Write(bytes); });
 
-  std::vector<nodelist::IndexRecord> records(sorted.size());
+  BigVector<nodelist::IndexRecord> records(sorted.size());
   for (std::size_t i = 0; i < sorted.size(); ++i) {
     records[i].address = sorted[i]->address;
     records[i].pointKey = sorted[i]->address.point != 0;

@@ -64,10 +64,10 @@ FileBytes ReadWholeFile(const std::string& path) {
     throw CompileError(path + ": cannot read: " + std::strerror(code));
   }
   const auto size = static_cast<std::size_t>(info.st_size);
-  auto content = std::make_unique_for_overwrite<char[]>(size == 0 ? 1 : size);
+  FileBytes content(size);
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t got = ::read(fd, content.get() + done, size - done);
+    const ssize_t got = ::read(fd, content.data() + done, size - done);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       const int code = got < 0 ? errno : EIO;
@@ -77,7 +77,7 @@ FileBytes ReadWholeFile(const std::string& path) {
     done += static_cast<std::size_t>(got);
   }
   ::close(fd);
-  return FileBytes(std::move(content), size);
+  return content;
 }
 
 std::string AddressText(const NodeAddress& address) {

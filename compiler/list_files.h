@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "compiler/big_allocator.h"
 
 #include "host/records.h"
 
@@ -24,16 +27,29 @@ class CompileError : public std::runtime_error {
 // when a wildcard matches nothing.
 std::string ResolveListName(const std::string& name);
 
-// The bytes of a whole file, read into memory that is not cleared first (a
-// weekly list with its pointlist is megabytes).
+// The bytes of a whole file (a weekly list with its pointlist is megabytes:
+// they go to the big allocator and are not cleared before the read).
 class FileBytes {
  public:
   FileBytes() = default;
-  FileBytes(std::unique_ptr<char[]> bytes, std::size_t size) : bytes_(std::move(bytes)), size_(size) {}
-  std::string_view view() const { return {bytes_.get(), size_}; }
+  explicit FileBytes(std::size_t size) : bytes_(size == 0 ? nullptr : BigAllocator<char>().allocate(size)), size_(size) {}
+  FileBytes(FileBytes&& other) noexcept : bytes_(std::exchange(other.bytes_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  FileBytes& operator=(FileBytes&& other) noexcept {
+    std::swap(bytes_, other.bytes_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes() {
+    if (bytes_ != nullptr) BigAllocator<char>().deallocate(bytes_, size_);
+  }
+
+  char* data() { return bytes_; }
+  std::string_view view() const { return {bytes_, size_}; }
 
  private:
-  std::unique_ptr<char[]> bytes_;
+  char* bytes_ = nullptr;
   std::size_t size_ = 0;
 };
 

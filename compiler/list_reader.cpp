@@ -37,7 +37,7 @@ CrcResult CheckHeaderCrc(std::string_view fileName, std::string_view content, co
 class ListState {
  public:
   ListState(std::string_view fileName, ListKind kind, const ReadOptions& options, std::uint32_t source,
-            std::vector<ListedSystem>& systems, const WarningSink& warn, ReadSummary& summary)
+            BigVector<ListedSystem>& systems, const WarningSink& warn, ReadSummary& summary)
       : fileName_(fileName), kind_(kind), options_(options), source_(source), systems_(systems), warn_(warn),
         summary_(summary), zone_(options.defaultZone) {}
 
@@ -192,7 +192,7 @@ class ListState {
   ListKind kind_;
   const ReadOptions& options_;
   std::uint32_t source_;
-  std::vector<ListedSystem>& systems_;
+  BigVector<ListedSystem>& systems_;
   const WarningSink& warn_;
   ReadSummary& summary_;
 
@@ -213,7 +213,7 @@ class ListState {
 }  // namespace
 
 ReadSummary ReadList(std::string_view fileName, std::string_view content, ListKind kind, const ReadOptions& options,
-                     std::uint32_t source, std::vector<ListedSystem>& systems, const WarningSink& warn) {
+                     std::uint32_t source, BigVector<ListedSystem>& systems, const WarningSink& warn) {
   const std::size_t eof = content.find('\x1a');
   if (eof != std::string_view::npos) content = content.substr(0, eof);
   ReadSummary summary;

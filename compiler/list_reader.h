@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/big_allocator.h"
 #include "host/records.h"
 
 namespace listgate::compiler {
@@ -72,7 +73,7 @@ struct ReadSummary {
 // reading stops at the first ^Z. Lines that cannot be read are reported to
 // `warn` and skipped.
 ReadSummary ReadList(std::string_view fileName, std::string_view content, ListKind kind, const ReadOptions& options,
-                     std::uint32_t source, std::vector<ListedSystem>& systems, const WarningSink& warn);
+                     std::uint32_t source, BigVector<ListedSystem>& systems, const WarningSink& warn);
 
 }  // namespace listgate::compiler
 

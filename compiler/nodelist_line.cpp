@@ -1,6 +1,7 @@
 #include "compiler/nodelist_line.h"
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace listgate::compiler {
@@ -61,21 +62,6 @@ NodelistLine Bad(NodelistLine line, std::string reason) {
   return line;
 }
 
-// Splits off the field up to the next comma; `rest` keeps what follows it.
-std::string_view NextField(std::string_view& rest, bool& more) {
-  const std::size_t comma = rest.find(',');
-  if (comma == std::string_view::npos) {
-    const std::string_view field = rest;
-    rest = {};
-    more = false;
-    return field;
-  }
-  const std::string_view field = rest.substr(0, comma);
-  rest.remove_prefix(comma + 1);
-  more = true;
-  return field;
-}
-
 }  // namespace
 
 bool ParseAddressText(std::string_view text, NodeAddress& address, bool& hasZone) {
@@ -97,9 +83,12 @@ bool ParseAddressText(std::string_view text, NodeAddress& address, bool& hasZone
 }
 
 bool HasFlag(std::string_view flags, std::string_view flag) {
-  while (!flags.empty()) {
-    bool more = false;
-    if (EqualsNoCase(NextField(flags, more), flag)) return true;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= flags.size(); ++i) {
+    if (i == flags.size() || flags[i] == ',') {
+      if (EqualsNoCase(flags.substr(start, i - start), flag)) return true;
+      start = i + 1;
+    }
   }
   return false;
 }
@@ -115,14 +104,22 @@ NodelistLine ParseNodelistLine(std::string_view line) {
   }
   result.kind = LineKind::kData;
   if (line.size() > kMaxLineLength) return Bad(std::move(result), "line longer than 1024 characters");
-  if (line.find('\0') != std::string_view::npos) return Bad(std::move(result), "NUL byte in the line");
+  if (std::memchr(line.data(), '\0', line.size()) != nullptr) return Bad(std::move(result), "NUL byte in the line");
 
-  std::string_view rest = line;
-  bool more = true;
+  // One pass over the line for the commas of the seven fields; the flags
+  // are what follows the seventh.
   std::array<std::string_view, 7> fields{};
   std::size_t count = 0;
-  while (count < fields.size() && more) fields[count++] = NextField(rest, more);
-  result.flags = more ? rest : std::string_view{};
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < line.size() && count < fields.size() - 1; ++i) {
+    if (line[i] == ',') {
+      fields[count++] = line.substr(start, i - start);
+      start = i + 1;
+    }
+  }
+  const std::size_t comma = line.find(',', start);
+  fields[count++] = line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+  if (count == fields.size() && comma != std::string_view::npos) result.flags = line.substr(comma + 1);
   for (std::size_t i = 0; i < count; ++i) {
     if (fields[i].size() > kMaxFieldLength) {
       return Bad(std::move(result), "field " + std::to_string(i + 1) + " longer than 255 characters");

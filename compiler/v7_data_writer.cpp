@@ -38,9 +38,9 @@ NodeAddress UplinkOf(const ListedSystem& s) {
 // The links of the DTP: the tree of uplinks and the chains of systems that
 // share a sysop or a phone, each in index order.
 struct Links {
-  std::vector<std::uint32_t> firstDown, nextSameLevel, nextSameSysop, nextSamePhone;
-  std::vector<std::uint16_t> downs;
-  std::vector<std::uint8_t> sysopNumber, phoneNumber;
+  BigVector<std::uint32_t> firstDown, nextSameLevel, nextSameSysop, nextSamePhone;
+  BigVector<std::uint16_t> downs;
+  BigVector<std::uint8_t> sysopNumber, phoneNumber;
   std::uint32_t topFirst = kNone;
   std::uint16_t topDowns = 0;
 };
@@ -54,11 +54,11 @@ std::uint64_t HashText(std::string_view text) {
 // Links each system to the next one with an equal text (sysop or phone) and
 // numbers it within its chain from 1 (at most 255). An open-addressing table
 // of chain ends keeps this to a few megabytes for 100,000 systems.
-void ChainEqual(Systems systems, std::string_view (ListedSystem::*field)() const, std::vector<std::uint32_t>& next,
-                std::vector<std::uint8_t>& number) {
+void ChainEqual(Systems systems, std::string_view (ListedSystem::*field)() const, BigVector<std::uint32_t>& next,
+                BigVector<std::uint8_t>& number) {
   std::size_t capacity = 16;
   while (capacity < systems.size() * 2) capacity *= 2;
-  std::vector<std::uint32_t> last(capacity, kNone);
+  BigVector<std::uint32_t> last(capacity, kNone);
   const std::size_t mask = capacity - 1;
   for (std::uint32_t i = 0; i < systems.size(); ++i) {
     const std::string_view text = (systems[i]->*field)();
@@ -85,9 +85,9 @@ Links MakeLinks(Systems systems) {
   links.sysopNumber.assign(n, 0);
   links.phoneNumber.assign(n, 0);
 
-  std::vector<std::uint64_t> keys(n);
+  BigVector<std::uint64_t> keys(n);
   for (std::size_t i = 0; i < n; ++i) keys[i] = KeyOf(systems[i]->address);
-  std::vector<std::uint32_t> lastDown(n, kNone);
+  BigVector<std::uint32_t> lastDown(n, kNone);
   std::uint32_t topLast = kNone;
   std::size_t parent = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -187,10 +187,10 @@ V7DataSizes MeasureV7Data(Systems systems) {
   return sizes;
 }
 
-std::vector<std::uint32_t> WriteV7Data(Systems systems, const ByteSink& datSink, const ByteSink& dtpSink) {
+BigVector<std::uint32_t> WriteV7Data(Systems systems, const ByteSink& datSink, const ByteSink& dtpSink) {
   const std::size_t n = systems.size();
-  std::vector<std::uint32_t> datOffsets(n);
-  std::vector<std::uint32_t> dtpOffsets(n);
+  BigVector<std::uint32_t> datOffsets(n);
+  BigVector<std::uint32_t> dtpOffsets(n);
   std::uint64_t datSize = 0;
   std::uint64_t dtpSize = kDtpHeaderSize + kDtpTopLinkSize;
   for (std::size_t i = 0; i < n; ++i) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "compiler/big_allocator.h"
 #include "compiler/list_reader.h"
 
 namespace listgate::compiler {
@@ -32,7 +33,7 @@ using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
 // REQUIRES: `systems` sorted by address (a node before its points), no two
 // with the same address, and each file below 2 GiB (checked by the caller
 // with V7DataSizes).
-std::vector<std::uint32_t> WriteV7Data(std::span<const ListedSystem* const> systems, const ByteSink& dat,
+BigVector<std::uint32_t> WriteV7Data(std::span<const ListedSystem* const> systems, const ByteSink& dat,
                                        const ByteSink& dtp);
 
 struct V7DataSizes {

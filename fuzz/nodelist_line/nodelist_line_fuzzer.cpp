@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   for (const ListKind kind : {ListKind::kNodelist, ListKind::kPointlist}) {
-    std::vector<ListedSystem> systems;
+    BigVector<ListedSystem> systems;
     ReadOptions options;
     options.defaultZone = 2;
     const ReadSummary summary = ReadList("FUZZ", input, kind, options, 0, systems, [](const std::string& warning) {

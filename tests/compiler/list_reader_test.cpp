@@ -12,7 +12,7 @@ namespace listgate::compiler {
 namespace {
 
 struct ReadResult {
-  std::vector<ListedSystem> systems;
+  BigVector<ListedSystem> systems;
   std::vector<std::string> warnings;
   ReadSummary summary;
   std::vector<std::string> Addresses() const {

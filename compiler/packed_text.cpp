@@ -14,7 +14,7 @@ constexpr CodeTable MakeCodes() {
   for (std::size_t i = 0; i < kPackAlphabet.size(); ++i) {
     const auto c = static_cast<unsigned char>(kPackAlphabet[i]);
     codes[c] = static_cast<std::uint8_t>(i);
-    if (c >= 'A' && c <= 'Z') codes[c - 'A' + 'a'] = static_cast<std::uint8_t>(i);
+    if (c >= 'A' && c <= 'Z') codes[static_cast<std::size_t>(c - 'A' + 'a')] = static_cast<std::uint8_t>(i);
   }
   return codes;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace listgate::compiler {
 namespace {
 
 struct ReadResult {
+  std::unique_ptr<std::string> text;  // the systems' views point into it
   BigVector<ListedSystem> systems;
   std::vector<std::string> warnings;
   ReadSummary summary;
@@ -24,7 +26,8 @@ struct ReadResult {
 
 ReadResult Read(const std::string& text, ListKind kind = ListKind::kNodelist, ReadOptions options = {}) {
   ReadResult result;
-  result.summary = ReadList("LIST", text, kind, options, 0, result.systems,
+  result.text = std::make_unique<std::string>(text);
+  result.summary = ReadList("LIST", *result.text, kind, options, 0, result.systems,
                             [&](const std::string& warning) { result.warnings.push_back(warning); });
   return result;
 }

@@ -213,10 +213,12 @@ class Run {
       ++summary_.rewritten;
       return what;
     }
-    // A held message is left for the run after its hold is lifted.
-    if ((original.attr & ATTR_HOLD_FOR_PICKUP) != 0 && notices.stored == 0) return "keep (held, not screened)";
+    // Handed over once, held mail included: the module passes held mail by
+    // on purpose (it waits for its own recipient), and a tosser's later
+    // change of attributes does not make a message new.
     if (!options_.dryRun) Remember(name, msgarea::Fingerprint(stored));
     if (!noticeWords.empty()) return noticeWords + "; keep";
+    if ((original.attr & ATTR_HOLD_FOR_PICKUP) != 0) return "keep (held, not screened)";
     return (action & ACTION_UNLISTED) != 0 ? "keep (flagged)" : "keep";
   }
 

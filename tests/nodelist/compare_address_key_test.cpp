@@ -2,8 +2,8 @@
 // numbers; a 6-byte key is the node itself; missing bytes count as 0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "nodelist/index_search.h"
 #include "tests/nodelist/index_fixture.h"
@@ -26,7 +26,7 @@ struct Case {
 int Compare(const Case& c) {
   // As the search hands it over: a 160-byte copy, the key, then a NUL.
   std::array<unsigned char, 160> copy{};
-  std::memcpy(copy.data(), c.key.data(), c.key.size());
+  std::copy(c.key.begin(), c.key.end(), copy.begin());
   return CompareAddressKey(copy.data(), &c.target, c.keyLength);
 }
 

@@ -32,7 +32,7 @@ struct CompileReport {
   std::size_t duplicates = 0;       // addresses listed again and dropped
   std::size_t orphanPoints = 0;     // points whose boss is not listed (left out or kept)
   std::size_t crcMismatches = 0;
-  std::size_t datBytes = 0, dtpBytes = 0, ndxBytes = 0;
+  std::uint64_t datBytes = 0, dtpBytes = 0, ndxBytes = 0;
 };
 
 // Throws CompileError when a list cannot be read, nothing would be listed, or

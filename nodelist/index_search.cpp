@@ -40,20 +40,19 @@ Scan ScanEntries(const unsigned char* block, int count, std::size_t entryBytes, 
     if (keyLength > kMaxKeyLength || keyOffset + keyLength > kBlockBytes) {
       return {Scan::Outcome::kDamaged, i, -1};
     }
-    std::memcpy(keyCopy, block + keyOffset, keyLength);
+    if (keyLength <= kPointKeyBytes && keyOffset + kPointKeyBytes <= kBlockBytes) {
+      // Address keys: one fixed 8-byte move; what lies behind the NUL is not
+      // part of the key.
+      std::memcpy(keyCopy, block + keyOffset, kPointKeyBytes);
+    } else {
+      std::memcpy(keyCopy, block + keyOffset, keyLength);
+    }
     keyCopy[keyLength] = 0;
     const int order = comparator(keyCopy, target, static_cast<int>(keyLength));
     if (order == 0) return {Scan::Outcome::kEqual, i, LoadS32(entry + entry::kValue)};
     if (order > 0) return {Scan::Outcome::kAbove, i, -1};
   }
   return {Scan::Outcome::kAllBelow, count < 0 ? 0 : count, -1};
-}
-
-// One field of an address key: missing bytes count as 0.
-int KeyField(const unsigned char* key, int keyLength, int at) {
-  const int low = at < keyLength ? key[at] : 0;
-  const int high = at + 1 < keyLength ? key[at + 1] : 0;
-  return low | high << 8;
 }
 
 }  // namespace
@@ -102,13 +101,24 @@ std::int32_t FindInIndex(const char* path, const void* target, KeyComparator com
 int CompareAddressKey(unsigned char* keyCopy, const void* target, int keyLength) {
   NodeAddress wanted;
   std::memcpy(&wanted, target, sizeof wanted);
-  const int wantedFields[] = {wanted.zone, wanted.net, wanted.node};
-  for (int field = 0; field < 3; ++field) {
-    const int difference = KeyField(keyCopy, keyLength, 2 * field) - wantedFields[field];
-    if (difference != 0) return difference;
+  // A key shorter than 6 bytes lacks some bytes of its node: they count as 0.
+  unsigned char padded[kNodeKeyBytes] = {};
+  const unsigned char* key = keyCopy;
+  if (keyLength < static_cast<int>(kNodeKeyBytes)) {
+    for (int i = 0; i < keyLength; ++i) padded[i] = keyCopy[i];
+    key = padded;
   }
+  if (const int zone = LoadU16(key) - wanted.zone; zone != 0) return zone;
+  if (const int net = LoadU16(key + 2) - wanted.net; net != 0) return net;
+  if (const int node = LoadU16(key + 4) - wanted.node; node != 0) return node;
   // A 6-byte key has no point of its own: it stands for the node, point 0.
-  const int point = keyLength == static_cast<int>(kNodeKeyBytes) ? 0 : KeyField(keyCopy, keyLength, 6);
+  // Of a 7-byte key's point only the low byte is there.
+  int point = 0;
+  if (keyLength >= static_cast<int>(kPointKeyBytes)) {
+    point = LoadU16(key + 6);
+  } else if (keyLength == static_cast<int>(kNodeKeyBytes) + 1) {
+    point = key[6];
+  }
   return point - wanted.point;
 }
 

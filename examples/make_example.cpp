@@ -2,7 +2,13 @@
 //   NODEX.ndx          a small nodelist index (net 2:240 and one point)
 //   netmail/N.msg      one message for each outcome of a screen run
 // Usage: make_example <directory>
+//        make_example <directory> <messages> <nodes>
+// The second form writes an area for timings instead: <nodes> nodes in the
+// index (40,000 make three levels) and <messages> messages, most of them
+// between listed nodes, a tenth each to and from unlisted ones, some with
+// both ends unlisted and some crash mail to unlisted points.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -34,15 +40,64 @@ struct Example {
   const char* text;
 };
 
+void WriteMessage(const std::filesystem::path& path, const Example& example, std::uint32_t serial) {
+  MessageHeader header{};
+  std::strncpy(header.from, example.from, sizeof header.from - 1);
+  std::strncpy(header.to, example.to, sizeof header.to - 1);
+  std::strncpy(header.subject, example.subject, sizeof header.subject - 1);
+  header.orig = example.orig;
+  header.dest = example.dest;
+  header.attr = example.attr;
+  header.written = listgate::msgarea::StampOf(1765000000);
+  const auto message = listgate::msgarea::ComposeNotice(header, example.text, serial, 1765000000);
+  WriteFile(path, listgate::msgarea::SerializeStoredMessage(message));
+}
+
+// Nodes 1:1/1 upwards, 100 to a net, nets 1 to 400 in each zone from 1 on.
+NodeAddress NthNode(unsigned n) {
+  return NodeAddress{static_cast<std::uint16_t>(1 + n / 40000), static_cast<std::uint16_t>(1 + (n / 100) % 400),
+                     static_cast<std::uint16_t>(1 + n % 100), 0};
+}
+
+int WriteSpeedArea(const std::filesystem::path& directory, unsigned messages, unsigned nodes) {
+  std::vector<listgate::nodelist::IndexRecord> records;
+  for (unsigned n = 0; n < nodes; ++n) records.push_back({NthNode(n), false, static_cast<std::int32_t>(n * 64)});
+  WriteFile(directory / "NODEX.ndx", listgate::nodelist::BuildIndexFile(records));
+  const NodeAddress unlisted{9, 999, 9, 0};
+  std::string body;
+  for (int line = 0; line < 12; ++line) body += "A line of an ordinary netmail message, some seventy characters long.\r";
+  std::uint32_t seed = 12345;
+  for (unsigned i = 0; i < messages; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const NodeAddress a = NthNode((seed >> 8) % nodes), b = NthNode((seed >> 3) % nodes);
+    const unsigned kind = i % 20;
+    Example example{"Anna Sender", a, "Bert Recipient", b, "Speed", listgate::ATTR_LOCAL, body.c_str()};
+    if (kind == 0 || kind == 1) example.dest = unlisted;                          // return notice
+    if (kind == 2 || kind == 3) example.orig = unlisted;                          // forward notice
+    if (kind == 4) example.orig = example.dest = unlisted;                        // flagged
+    if (kind == 5) example.dest.point = 42, example.attr |= listgate::ATTR_CRASH;  // readdressed
+    WriteMessage(directory / "netmail" / (std::to_string(i + 2) + ".msg"), example, i + 1);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_example <directory>\n");
+  if (argc != 2 && argc != 4) {
+    std::fprintf(stderr, "usage: make_example <directory> [<messages> <nodes>]\n");
     return 2;
   }
   const std::filesystem::path directory = argv[1];
   std::filesystem::create_directories(directory / "netmail");
+  if (argc == 4) {
+    const unsigned long messages = std::strtoul(argv[2], nullptr, 10), nodes = std::strtoul(argv[3], nullptr, 10);
+    if (messages == 0 || nodes == 0 || nodes > 160000 || messages > 1000000) {
+      std::fprintf(stderr, "make_example: 1 to 1000000 messages, 1 to 160000 nodes\n");
+      return 2;
+    }
+    return WriteSpeedArea(directory, static_cast<unsigned>(messages), static_cast<unsigned>(nodes));
+  }
 
   // The nodelist: our node 2:240/1, nodes 2:240/5 and 2:240/9, node 2:250/3
   // with its point 2:250/3.7.
@@ -74,19 +129,8 @@ int main(int argc, char** argv) {
   };
   std::uint32_t number = 2;  // 1.msg is the tosser's high-water record
   std::uint32_t serial = 0x65000000;
-  const listgate::DateStamp written = listgate::msgarea::StampOf(1765000000);
   for (const Example& example : examples) {
-    MessageHeader header{};
-    std::strncpy(header.from, example.from, sizeof header.from - 1);
-    std::strncpy(header.to, example.to, sizeof header.to - 1);
-    std::strncpy(header.subject, example.subject, sizeof header.subject - 1);
-    header.orig = example.orig;
-    header.dest = example.dest;
-    header.attr = example.attr;
-    header.written = written;
-    const auto message = listgate::msgarea::ComposeNotice(header, example.text, serial++, 1765000000);
-    WriteFile(directory / "netmail" / (std::to_string(number++) + ".msg"),
-              listgate::msgarea::SerializeStoredMessage(message));
+    WriteMessage(directory / "netmail" / (std::to_string(number++) + ".msg"), example, serial++);
   }
   // A damaged file: shorter than a header. It is logged and left alone.
   WriteFile(directory / "netmail" / (std::to_string(number++) + ".msg"),

@@ -41,11 +41,26 @@ LogFile::LogFile(const std::string& path) {
 }
 
 LogFile::~LogFile() {
+  Flush();
   if (fd_ >= 0) ::close(fd_);
 }
 
 void LogFile::Write(std::string_view line) {
   const std::string formatted = FormatLogLine(line, std::time(nullptr));
+  if (held_) {
+    waiting_ += formatted;
+  } else {
+    WriteOut(formatted);
+  }
+}
+
+void LogFile::Flush() {
+  held_ = false;
+  if (!waiting_.empty()) WriteOut(waiting_);
+  waiting_.clear();
+}
+
+void LogFile::WriteOut(const std::string& formatted) {
   // A log that cannot be written must not stop the screening; nothing to do.
   std::size_t done = 0;
   while (done < formatted.size()) {

@@ -23,13 +23,22 @@ class LogFile {
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
 
-  // Appends one line, mark first (see FormatLogLine); one write() per line,
-  // so that lines of programs sharing the log never mix.
+  // Appends one line, mark first (see FormatLogLine). Each write() carries
+  // whole lines, so that lines of programs sharing the log never mix.
   void Write(std::string_view line);
   void Write(char mark, std::string_view text) { Write(std::string(1, mark) + std::string(text)); }
 
+  // While held, lines wait and go out together at Flush (the lines of one
+  // message in one write()).
+  void Hold() { held_ = true; }
+  void Flush();
+
  private:
+  void WriteOut(const std::string& lines);
+
   int fd_ = -1;
+  bool held_ = false;
+  std::string waiting_;
 };
 
 }  // namespace listgate::command

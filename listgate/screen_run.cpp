@@ -70,10 +70,17 @@ class Run {
       gRoute = LogRoute{};
       throw;
     }
-    for (const msgarea::AreaEntry& entry : snapshot_) ScreenOne(entry);
+    for (const msgarea::AreaEntry& entry : snapshot_) {
+      log_.Hold();
+      ScreenOne(entry);
+      log_.Flush();
+    }
     module_.term(nullptr);
     gRoute = LogRoute{};
     if (!options_.dryRun) {
+      if (const int error = area_.Sync(); error != 0) {
+        log_.Write('!', std::string("cannot sync the netmail directory: ") + std::strerror(error));
+      }
       const int error = record_.Compact([this](const std::string& name) {
         struct stat status {};
         return ::stat(area_.PathOf(name).c_str(), &status) == 0;
@@ -216,7 +223,7 @@ class Run {
     // Handed over once, held mail included: the module passes held mail by
     // on purpose (it waits for its own recipient), and a tosser's later
     // change of attributes does not make a message new.
-    if (!options_.dryRun) Remember(name, msgarea::Fingerprint(stored));
+    if (!options_.dryRun) Remember(name, msgarea::Fingerprint(stored), notices.stored > 0);
     if (!noticeWords.empty()) return noticeWords + "; keep";
     if ((original.attr & ATTR_HOLD_FOR_PICKUP) != 0) return "keep (held, not screened)";
     return (action & ACTION_UNLISTED) != 0 ? "keep (flagged)" : "keep";
@@ -267,8 +274,8 @@ class Run {
     return row;
   }
 
-  void Remember(const std::string& name, std::uint64_t fingerprint) {
-    if (const int error = record_.Remember(name, fingerprint); error != 0) {
+  void Remember(const std::string& name, std::uint64_t fingerprint, bool now = true) {
+    if (const int error = record_.Remember(name, fingerprint, now); error != 0) {
       log_.Write('!', name + ": cannot note it as screened: " + std::strerror(error));
     }
   }

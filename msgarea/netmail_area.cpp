@@ -170,10 +170,14 @@ int NetmailArea::StoreNew(const StoredMessage& message, std::uint32_t& number) {
   }
   files_.Unlink(temporary);  // a leftover is removed by the next run
   if (error != 0) return error;
-  if (const int syncError = files_.SyncDirectory(directory_); syncError != 0) {
-    files_.Unlink(path);  // not known to be durable: take it back
-    return syncError;
-  }
+  unsynced_ = true;
+  return 0;
+}
+
+int NetmailArea::Sync() {
+  if (!unsynced_) return 0;
+  if (const int error = files_.SyncDirectory(directory_); error != 0) return error;
+  unsynced_ = false;
   return 0;
 }
 
@@ -185,15 +189,14 @@ int NetmailArea::Replace(const AreaEntry& entry, const StoredMessage& message, u
     files_.Unlink(temporary);
     return error;
   }
-  // The new version is in place; a failed directory sync only means it may not
-  // yet be on the disk, and either version is whole.
-  files_.SyncDirectory(directory_);
+  unsynced_ = true;  // either version is whole; Sync makes the new one durable
   return 0;
 }
 
 int NetmailArea::Remove(const AreaEntry& entry) {
+  if (const int error = Sync(); error != 0) return error;
   if (const int error = files_.Unlink(PathOf(entry.name)); error != 0) return error;
-  files_.SyncDirectory(directory_);
+  unsynced_ = true;
   return 0;
 }
 

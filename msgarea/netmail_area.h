@@ -54,12 +54,18 @@ class NetmailArea {
   bool Read(const AreaEntry& entry, StoredMessage& message, FileFacts& facts, std::string& reason) const;
 
   // Stores a new message as N.msg, N above every number taken and above the
-  // high-water mark, never 1; the file appears only when complete and synced.
-  // 0 and the number, or an errno value; nothing is left behind on failure.
+  // high-water mark, never 1; the file appears only when complete and its
+  // data synced. 0 and the number, or an errno value; nothing is left behind
+  // on failure.
   int StoreNew(const StoredMessage& message, std::uint32_t& number);
   // Replaces a message by a complete new version (temporary file, rename).
   int Replace(const AreaEntry& entry, const StoredMessage& message, unsigned mode);
+  // Deletes a message, after Sync: every message stored before is durable
+  // before anything is deleted.
   int Remove(const AreaEntry& entry);
+  // Makes the names of every message stored, replaced or removed so far
+  // durable (one fsync of the directory for many changes). 0 or an errno value.
+  int Sync();
 
  private:
   std::string TemporaryPath();
@@ -70,6 +76,7 @@ class NetmailArea {
   std::uint32_t highWater_ = 0;
   std::uint32_t nextNumber_ = 2;
   unsigned temporaryCount_ = 0;
+  bool unsynced_ = false;
 };
 
 // The number of a message file name: decimal without leading zeros, then

@@ -75,15 +75,20 @@ bool ScreenedRecord::WasScreened(const std::string& name, std::uint64_t fingerpr
   return found != screened_.end() && found->second == fingerprint;
 }
 
-int ScreenedRecord::Remember(const std::string& name, std::uint64_t fingerprint) {
+int ScreenedRecord::Remember(const std::string& name, std::uint64_t fingerprint, bool now) {
   screened_[name] = fingerprint;
-  return files_.Append(path_, Bytes(EntryLine(name, fingerprint)));
+  waiting_ += EntryLine(name, fingerprint);
+  if (!now && waiting_.size() < 64 * 1024) return 0;
+  const int error = files_.Append(path_, Bytes(waiting_));
+  waiting_.clear();  // on failure the lines are still kept in memory, for Compact
+  return error;
 }
 
 int ScreenedRecord::NextSerial(std::time_t now, std::uint32_t& serial) {
   const auto clock = static_cast<std::uint32_t>(now);
   serial = clock > lastSerial_ ? clock : lastSerial_ + 1;
-  if (const int error = files_.Append(path_, Bytes(SerialLine(serial))); error != 0) return error;
+  if (const int error = files_.Append(path_, Bytes(waiting_ + SerialLine(serial))); error != 0) return error;
+  waiting_.clear();
   lastSerial_ = serial;
   return 0;
 }
@@ -102,6 +107,7 @@ int ScreenedRecord::Compact(const std::function<bool(const std::string&)>& exist
     files_.Unlink(temporary);
     return error;
   }
+  waiting_.clear();
   return 0;
 }
 

@@ -41,8 +41,10 @@ class ScreenedRecord {
   int Load();
 
   bool WasScreened(const std::string& name, std::uint64_t fingerprint) const;
-  // 0 or the errno value of the append.
-  int Remember(const std::string& name, std::uint64_t fingerprint);
+  // 0 or the errno value of the append. With `now` false the line may wait
+  // in memory (up to 64 KiB) and go out with the next one: for messages the
+  // module left alone, which a killed run may screen again without harm.
+  int Remember(const std::string& name, std::uint64_t fingerprint, bool now = true);
   // The next MSGID serial; 0 or an errno value.
   int NextSerial(std::time_t now, std::uint32_t& serial);
   // Rewrites the record whole with the entries for which `exists` holds.
@@ -53,6 +55,7 @@ class ScreenedRecord {
   FileSystem& files_;
   std::map<std::string, std::uint64_t> screened_;
   std::uint32_t lastSerial_ = 0;
+  std::string waiting_;
 };
 
 }  // namespace listgate::msgarea

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <span>
+#include <thread>
 
 #include "compiler/v7_data_writer.h"
 #include "nodelist/index_writer.h"
@@ -23,35 +25,37 @@ std::string Where(const std::vector<std::string>& inputs, const ListedSystem& s)
   return inputs[s.source] + ":" + std::to_string(s.line);
 }
 
-// Sorted by address, each address once (the first or the last in input order).
+// Sorted by address, each address once (the first or the last in input
+// order). The systems lie in one array in input order, so their addresses
+// order equal keys by input order without a slot array beside them.
 BigVector<const ListedSystem*> SortUnique(const BigVector<ListedSystem>& systems, const CompileOptions& options,
-                                     const std::vector<std::string>& inputs, CompileReport& report,
-                                     const WarningSink& warn) {
-  struct Slot {
-    std::uint64_t key;
-    std::uint32_t index;  // input order
+                                          const std::vector<std::string>& inputs, CompileReport& report,
+                                          const WarningSink& warn) {
+  BigVector<const ListedSystem*> order(systems.size());
+  for (std::size_t i = 0; i < systems.size(); ++i) order[i] = &systems[i];
+  const auto before = [](const ListedSystem* a, const ListedSystem* b) {
+    const std::uint64_t keyA = KeyOf(a->address), keyB = KeyOf(b->address);
+    return keyA != keyB ? keyA < keyB : a < b;
   };
-  BigVector<Slot> slots(systems.size());
-  for (std::uint32_t i = 0; i < slots.size(); ++i) slots[i] = {KeyOf(systems[i].address), i};
-  std::sort(slots.begin(), slots.end(),
-            [](const Slot& a, const Slot& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; });
-  BigVector<const ListedSystem*> sorted;
-  sorted.reserve(slots.size());
-  for (std::size_t i = 0; i < slots.size();) {
+  if (!std::is_sorted(order.begin(), order.end(), before)) std::sort(order.begin(), order.end(), before);
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < order.size();) {
+    const std::uint64_t key = KeyOf(order[i]->address);
     std::size_t end = i + 1;
-    while (end < slots.size() && slots[end].key == slots[i].key) ++end;
-    const ListedSystem& kept = systems[slots[options.lastDuplicateWins ? end - 1 : i].index];
+    while (end < order.size() && KeyOf(order[end]->address) == key) ++end;
+    const ListedSystem* kept = order[options.lastDuplicateWins ? end - 1 : i];
     for (std::size_t k = i; k < end; ++k) {
-      const ListedSystem& other = systems[slots[k].index];
-      if (&other == &kept) continue;
+      const ListedSystem& other = *order[k];
+      if (&other == kept) continue;
       ++report.duplicates;
-      warn(Where(inputs, other) + ": " + AddressText(other.address) + " is listed again (kept: " + Where(inputs, kept) +
+      warn(Where(inputs, other) + ": " + AddressText(other.address) + " is listed again (kept: " + Where(inputs, *kept) +
            ")");
     }
-    sorted.push_back(&kept);
+    order[out++] = kept;
     i = end;
   }
-  return sorted;
+  order.resize(out);
+  return order;
 }
 
 // Points whose boss is not listed: one warning per boss; left out unless kept.
@@ -190,6 +194,23 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
       sorted, [&](std::span<const std::uint8_t> bytes) { dat.Write(bytes); },
       [&](std::span<const std::uint8_t> bytes) { dtp.Write(bytes); });
 
+  // The data files go to the disk while the index is built.
+  std::exception_ptr syncFailure;
+  std::thread syncData([&] {
+    try {
+      dat.Finish();
+      dtp.Finish();
+    } catch (...) {
+      syncFailure = std::current_exception();
+    }
+  });
+  struct Joiner {
+    std::thread& thread;
+    ~Joiner() {
+      if (thread.joinable()) thread.join();
+    }
+  } joiner{syncData};
+
   BigVector<nodelist::IndexRecord> records(sorted.size());
   for (std::size_t i = 0; i < sorted.size(); ++i) {
     records[i].address = sorted[i]->address;
@@ -203,9 +224,9 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
   }
   const std::vector<std::uint8_t> index = nodelist::BuildIndexFile(records);
   ndx.Write(index);
-  dat.Finish();
-  dtp.Finish();
   ndx.Finish();
+  syncData.join();
+  if (syncFailure) std::rethrow_exception(syncFailure);
   // The index goes last: screening reads only it, and until it is replaced
   // it is read with the old data files or, for a moment, the new ones.
   dat.Rename();

@@ -54,12 +54,11 @@ std::uint64_t HashText(std::string_view text) {
 // Links each system to the next one with an equal text (sysop or phone) and
 // numbers it within its chain from 1 (at most 255). An open-addressing table
 // of chain ends keeps this to a few megabytes for 100,000 systems.
-void ChainEqual(Systems systems, std::string_view (ListedSystem::*field)() const, BigVector<std::uint32_t>& next,
-                BigVector<std::uint8_t>& number) {
-  std::size_t capacity = 16;
-  while (capacity < systems.size() * 2) capacity *= 2;
-  BigVector<std::uint32_t> last(capacity, kNone);
-  const std::size_t mask = capacity - 1;
+// `last` is the table, its size a power of two above twice the systems.
+void ChainEqual(Systems systems, std::string_view (ListedSystem::*field)() const, BigVector<std::uint32_t>& last,
+                BigVector<std::uint32_t>& next, BigVector<std::uint8_t>& number) {
+  std::fill(last.begin(), last.end(), kNone);
+  const std::size_t mask = last.size() - 1;
   for (std::uint32_t i = 0; i < systems.size(); ++i) {
     const std::string_view text = (systems[i]->*field)();
     std::size_t slot = static_cast<std::size_t>(HashText(text)) & mask;
@@ -85,8 +84,19 @@ Links MakeLinks(Systems systems) {
   links.sysopNumber.assign(n, 0);
   links.phoneNumber.assign(n, 0);
 
-  BigVector<std::uint64_t> keys(n);
-  for (std::size_t i = 0; i < n; ++i) keys[i] = KeyOf(systems[i]->address);
+  const auto keyAt = [&](std::size_t i) { return KeyOf(systems[i]->address); };
+  const auto lowerBound = [&](std::uint64_t key) {
+    std::size_t low = 0, high = n;
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (keyAt(middle) < key) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low;
+  };
   BigVector<std::uint32_t> lastDown(n, kNone);
   std::uint32_t topLast = kNone;
   std::size_t parent = 0;
@@ -94,11 +104,10 @@ Links MakeLinks(Systems systems) {
     const std::uint64_t up = KeyOf(UplinkOf(*systems[i]));
     // Most uplinks are the system just found again (a node's points, a net's
     // nodes): try it before searching.
-    bool hasUplink = up != 0 && parent < i && keys[parent] == up;
+    bool hasUplink = up != 0 && parent < i && keyAt(parent) == up;
     if (!hasUplink && up != 0) {
-      const auto found = std::lower_bound(keys.begin(), keys.end(), up);
-      parent = static_cast<std::size_t>(found - keys.begin());
-      hasUplink = found != keys.end() && *found == up && parent != i;
+      parent = lowerBound(up);
+      hasUplink = parent < n && keyAt(parent) == up && parent != i;
     }
     if (!hasUplink) {  // a zone, or a system whose uplink is not listed
       (topLast == kNone ? links.topFirst : links.nextSameLevel[topLast]) = i;
@@ -110,8 +119,12 @@ Links MakeLinks(Systems systems) {
     lastDown[parent] = i;
     if (links.downs[parent] < 0xFFFF) ++links.downs[parent];
   }
-  ChainEqual(systems, &ListedSystem::sysop, links.nextSameSysop, links.sysopNumber);
-  ChainEqual(systems, &ListedSystem::phone, links.nextSamePhone, links.phoneNumber);
+  BigVector<std::uint32_t>().swap(lastDown);  // its memory goes to the table below
+  std::size_t capacity = 16;
+  while (capacity < n * 2) capacity *= 2;
+  BigVector<std::uint32_t> table(capacity);
+  ChainEqual(systems, &ListedSystem::sysop, table, links.nextSameSysop, links.sysopNumber);
+  ChainEqual(systems, &ListedSystem::phone, table, links.nextSamePhone, links.phoneNumber);
   return links;
 }
 
@@ -190,22 +203,20 @@ V7DataSizes MeasureV7Data(Systems systems) {
 BigVector<std::uint32_t> WriteV7Data(Systems systems, const ByteSink& datSink, const ByteSink& dtpSink) {
   const std::size_t n = systems.size();
   BigVector<std::uint32_t> datOffsets(n);
-  BigVector<std::uint32_t> dtpOffsets(n);
   std::uint64_t datSize = 0;
-  std::uint64_t dtpSize = kDtpHeaderSize + kDtpTopLinkSize;
   for (std::size_t i = 0; i < n; ++i) {
     datOffsets[i] = static_cast<std::uint32_t>(datSize);
-    dtpOffsets[i] = static_cast<std::uint32_t>(dtpSize);
     datSize += DatSize(*systems[i]);
-    dtpSize += DtpSize(*systems[i]);
   }
   const Links links = MakeLinks(systems);
   const auto datLink = [&](std::uint32_t index) { return index == kNone ? kNoLink : datOffsets[index]; };
 
   ChunkWriter dat(datSink);
   std::string names;
+  std::uint64_t dtpOffset = kDtpHeaderSize + kDtpTopLinkSize;
   for (std::size_t i = 0; i < n; ++i) {
-    AppendDat(dat.buffer(), *systems[i], dtpOffsets[i], names);
+    AppendDat(dat.buffer(), *systems[i], static_cast<std::uint32_t>(dtpOffset), names);
+    dtpOffset += DtpSize(*systems[i]);
     dat.MaybeFlush();
   }
   dat.Flush();

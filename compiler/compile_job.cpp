@@ -25,6 +25,32 @@ std::string Where(const std::vector<std::string>& inputs, const ListedSystem& s)
   return inputs[s.source] + ":" + std::to_string(s.line);
 }
 
+// Sorts by merging the ascending runs already there: a nodelist is mostly in
+// order already and its pointlist is another run, which a quicksort does not see.
+template <class Less>
+void SortRuns(BigVector<const ListedSystem*>& items, Less less) {
+  std::vector<std::size_t> bounds{0};  // run starts, then the end
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    if (less(items[i], items[i - 1])) bounds.push_back(i);
+  }
+  bounds.push_back(items.size());
+  if (bounds.size() <= 2) return;
+  BigVector<const ListedSystem*> buffer(items.size());
+  while (bounds.size() > 2) {
+    std::vector<std::size_t> merged{0};
+    for (std::size_t r = 0; r + 1 < bounds.size(); r += 2) {
+      const std::size_t begin = bounds[r], middle = bounds[r + 1];
+      const std::size_t end = r + 2 < bounds.size() ? bounds[r + 2] : middle;
+      std::merge(items.begin() + static_cast<std::ptrdiff_t>(begin), items.begin() + static_cast<std::ptrdiff_t>(middle),
+                 items.begin() + static_cast<std::ptrdiff_t>(middle), items.begin() + static_cast<std::ptrdiff_t>(end),
+                 buffer.begin() + static_cast<std::ptrdiff_t>(begin), less);
+      merged.push_back(end);
+    }
+    items.swap(buffer);
+    bounds.swap(merged);
+  }
+}
+
 // Sorted by address, each address once (the first or the last in input
 // order). The systems lie in one array in input order, so their addresses
 // order equal keys by input order without a slot array beside them.
@@ -37,7 +63,7 @@ BigVector<const ListedSystem*> SortUnique(const BigVector<ListedSystem>& systems
     const std::uint64_t keyA = KeyOf(a->address), keyB = KeyOf(b->address);
     return keyA != keyB ? keyA < keyB : a < b;
   };
-  if (!std::is_sorted(order.begin(), order.end(), before)) std::sort(order.begin(), order.end(), before);
+  SortRuns(order, before);
   std::size_t out = 0;
   for (std::size_t i = 0; i < order.size();) {
     const std::uint64_t key = KeyOf(order[i]->address);

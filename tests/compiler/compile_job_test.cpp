@@ -187,6 +187,33 @@ TEST_F(CompileJob, AFullDiskStopsTheJobAndLeavesTheEarlierIndexAlone) {
   EXPECT_EQ(OutputFiles(folder_), (Texts{"BIG.LST", "NODELIST.184", "NODEX.dat", "NODEX.dtp", "NODEX.ndx"}));
 }
 
+TEST_F(CompileJob, ListsOutOfOrderAreSorted) {
+  // Nets listed downwards, nodes in a zigzag, points of each node backwards:
+  // many short runs for the sort to merge.
+  std::string list = "Zone,2,Z,C,S,P,300\r\n";
+  std::vector<NodeAddress> listed{{2, 2, 0, 0}};
+  for (int net = 57; net >= 3; net -= 3) {
+    list += "Host," + std::to_string(net) + ",H,C,S,P,300\r\n";
+    listed.push_back({2, static_cast<std::uint16_t>(net), 0, 0});
+    for (int i = 0; i < 20; ++i) {
+      const int node = i % 2 == 0 ? 100 - i : i + 1;
+      list += "," + std::to_string(node) + ",N,C,S,P,300\r\n";
+      listed.push_back({2, static_cast<std::uint16_t>(net), static_cast<std::uint16_t>(node), 0});
+      for (int point = 3; point >= 1; --point) {
+        list += "Point," + std::to_string(point) + ",P,C,S,P,300\r\n";
+        listed.push_back({2, static_cast<std::uint16_t>(net), static_cast<std::uint16_t>(node),
+                          static_cast<std::uint16_t>(point)});
+      }
+    }
+  }
+  folder_.Write("ZIGZAG.LST", list);
+  const CompileReport report = Compile({"ZIGZAG.LST"});
+  EXPECT_EQ(report.nodes + report.points, listed.size());
+  EXPECT_TRUE(warnings_.empty());
+  for (const NodeAddress& a : listed) EXPECT_NE(Find(a), -1) << AddressText(a);
+  EXPECT_EQ(Find({2, 57, 50, 0}), -1);
+}
+
 TEST_F(CompileJob, LongNamesAreCutSoThePackedTextFitsItsLength) {
   const std::string longName(255, 'N');
   folder_.Write("L.LST", "Zone,2," + longName + "," + longName + "," + longName + ",P,300\r\n");

@@ -1,5 +1,6 @@
 #include "nodelist/index_search.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "host/records.h"

@@ -274,6 +274,33 @@ TEST(SearchIndex, WalkEndsWithinTheLevelBound) {
   EXPECT_EQ(outcome.reads.size(), static_cast<std::size_t>(kMaxIndexLevels) + 1);
 }
 
+// Bytes in memory whose read number `failing` (counted from 0) fails.
+class FailingIndexFile final : public IndexFile {
+ public:
+  FailingIndexFile(std::span<const std::uint8_t> bytes, int failing) : memory_(bytes), failing_(failing) {}
+  bool ReadAt(std::int32_t byteOffset, unsigned char* buffer) override {
+    if (reads++ == failing_) return false;
+    return memory_.ReadAt(byteOffset, buffer);
+  }
+  int reads = 0;
+
+ private:
+  MemoryIndexFile memory_;
+  int failing_;
+};
+
+TEST(SearchIndex, AFailedReadAtAnyLevelEndsTheSearch) {
+  const Bytes tree = TwoLevelTree();
+  const NodeAddress target = Node(35);
+  for (int failing = 0; failing < 3; ++failing) {
+    FailingIndexFile file(tree, failing);
+    EXPECT_EQ(SearchIndex(file, &target, CompareAddressKey), -1) << failing;
+    EXPECT_EQ(file.reads, failing + 1) << "nothing is read after a failed read";
+  }
+  FailingIndexFile whole(tree, 3);
+  EXPECT_EQ(SearchIndex(whole, &target, CompareAddressKey), 35);
+}
+
 TEST(ReadIndexBlock, DeliversWholeBlocksOnly) {
   const Bytes bytes(1024 + 100, 0x5A);
   MemoryIndexFile file(bytes);

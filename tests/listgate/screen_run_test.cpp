@@ -2,6 +2,9 @@
 // once across runs, the dry run, and whole-or-nothing changes under faults.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "faulty_file_system.h"
 #include "msgarea/le_bytes.h"
 #include "screen_fixture.h"
@@ -228,6 +231,64 @@ TEST(ScreenRunTest, AFailingOperationNeverLeavesAPartialOrMissingMessage) {
       }
       if (files.calls() < failAt) break;
     }
+  }
+}
+
+// Kill the run at each file operation in turn (in a child process, which dies
+// at that point, half a file written if it was writing one). Every message is
+// then as it was or as a clean run leaves it, a deleted one has its notice,
+// nothing partial carries a message's name, and the next run finishes the work.
+TEST(ScreenRunTest, AKilledRunNeverLeavesAPartialOrMissingMessage) {
+  std::map<std::string, std::vector<std::uint8_t>> before, clean;
+  {
+    ScreenFixture reference;
+    reference.PutOnePerOutcome();
+    before = reference.Messages();
+    reference.Run(reference.RealConfig({"Kill"}));
+    clean = reference.Messages();
+  }
+  for (int dieAt = 1;; ++dieAt) {
+    ScreenFixture area;
+    area.PutOnePerOutcome();
+    const auto config = area.RealConfig({"Kill"});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FaultyFileSystem files(dieAt);
+      files.DieInsteadOfFailing();
+      area.Run(config, files);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    const bool finished = WEXITSTATUS(status) == 0;
+
+    const auto after = area.Messages();
+    for (const auto& [name, bytes] : before) {
+      const bool untouched = after.count(name) && after.at(name) == bytes;
+      const bool done = clean.count(name) ? after.count(name) && after.at(name) == clean.at(name) : !after.count(name);
+      EXPECT_TRUE(untouched || done) << name << ", killed at operation " << dieAt;
+    }
+    const auto added = NewMessages(before, after);
+    for (const auto& [name, notice] : added) {
+      EXPECT_EQ(after.at(name).back(), 0) << name << ", killed at operation " << dieAt;
+      EXPECT_NE(notice.text.find("\x01MSGID: 2:240/1 "), std::string::npos) << name;
+    }
+    for (const char* name : {"3.msg", "4.msg"}) {
+      if (!after.count(name)) {
+        EXPECT_FALSE(added.empty()) << name << " deleted without a notice, killed at " << dieAt;
+      }
+    }
+    area.Run(config);
+    const auto final = area.Messages();
+    for (const auto& [name, bytes] : before) {
+      EXPECT_EQ(final.count(name), clean.count(name)) << name << ", killed at operation " << dieAt;
+    }
+    for (const auto& item : std::filesystem::directory_iterator(area.netmail())) {
+      EXPECT_NE(item.path().extension(), ".tmp") << "left after the next run, killed at " << dieAt;
+    }
+    if (finished) break;
   }
 }
 

@@ -13,6 +13,10 @@ class FaultyFileSystem final : public msgarea::FileSystem {
  public:
   // failAt 0: nothing fails; n: the n-th operation, of any kind, fails.
   explicit FaultyFileSystem(int failAt = 0) : failAt_(failAt) {}
+
+  // Instead of failing, the process dies at the n-th operation, as a killed
+  // run would: _exit(9) at once, or, for a new file, after writing half of it.
+  void DieInsteadOfFailing() { die_ = true; }
   int calls() const { return calls_; }
 
   int WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes, unsigned mode) override;
@@ -23,9 +27,10 @@ class FaultyFileSystem final : public msgarea::FileSystem {
   int SyncDirectory(const std::string& path) override;
 
  private:
-  bool Fails() { return ++calls_ == failAt_; }
+  bool Fails();
   msgarea::PosixFileSystem real_;
   int failAt_;
+  bool die_ = false;
   int calls_ = 0;
 };
 

@@ -35,12 +35,23 @@ NodeAddress UplinkOf(const ListedSystem& s) {
   return {a.zone, a.net, 0, 0};
 }
 
-// The links of the DTP: the tree of uplinks and the chains of systems that
-// share a sysop or a phone, each in index order.
+// The links of the DTP, one row per system: the tree of uplinks and the
+// chains of systems that share a sysop or a phone, each in index order. One
+// array of rows rather than one array per field: it is filled and read
+// system by system, and is one block of memory to map.
+struct LinkRow {
+  std::uint32_t firstDown = kNone;
+  std::uint32_t lastDown = kNone;  // while building: where the next down is linked
+  std::uint32_t nextSameLevel = kNone;
+  std::uint32_t nextSameSysop = kNone;
+  std::uint32_t nextSamePhone = kNone;
+  std::uint16_t downs = 0;
+  std::uint8_t sysopNumber = 0;
+  std::uint8_t phoneNumber = 0;
+};
+
 struct Links {
-  BigVector<std::uint32_t> firstDown, nextSameLevel, nextSameSysop, nextSamePhone;
-  BigVector<std::uint16_t> downs;
-  BigVector<std::uint8_t> sysopNumber, phoneNumber;
+  BigVector<LinkRow> rows;
   std::uint32_t topFirst = kNone;
   std::uint16_t topDowns = 0;
 };
@@ -56,7 +67,7 @@ std::uint64_t HashText(std::string_view text) {
 // of chain ends keeps this to a few megabytes for 100,000 systems.
 // `last` is the table, its size a power of two above twice the systems.
 void ChainEqual(Systems systems, std::string_view (ListedSystem::*field)() const, BigVector<std::uint32_t>& last,
-                BigVector<std::uint32_t>& next, BigVector<std::uint8_t>& number) {
+                BigVector<LinkRow>& rows, std::uint32_t LinkRow::*next, std::uint8_t LinkRow::*number) {
   std::fill(last.begin(), last.end(), kNone);
   const std::size_t mask = last.size() - 1;
   for (std::uint32_t i = 0; i < systems.size(); ++i) {
@@ -64,10 +75,10 @@ void ChainEqual(Systems systems, std::string_view (ListedSystem::*field)() const
     std::size_t slot = static_cast<std::size_t>(HashText(text)) & mask;
     while (last[slot] != kNone && (systems[last[slot]]->*field)() != text) slot = (slot + 1) & mask;
     if (last[slot] == kNone) {
-      number[i] = 1;
+      rows[i].*number = 1;
     } else {
-      next[last[slot]] = i;
-      number[i] = static_cast<std::uint8_t>(std::min(number[last[slot]] + 1, 255));
+      rows[last[slot]].*next = i;
+      rows[i].*number = static_cast<std::uint8_t>(std::min(rows[last[slot]].*number + 1, 255));
     }
     last[slot] = i;
   }
@@ -76,13 +87,8 @@ void ChainEqual(Systems systems, std::string_view (ListedSystem::*field)() const
 Links MakeLinks(Systems systems) {
   const std::size_t n = systems.size();
   Links links;
-  links.firstDown.assign(n, kNone);
-  links.nextSameLevel.assign(n, kNone);
-  links.nextSameSysop.assign(n, kNone);
-  links.nextSamePhone.assign(n, kNone);
-  links.downs.assign(n, 0);
-  links.sysopNumber.assign(n, 0);
-  links.phoneNumber.assign(n, 0);
+  links.rows.resize(n);
+  BigVector<LinkRow>& rows = links.rows;
 
   const auto keyAt = [&](std::size_t i) { return KeyOf(systems[i]->address); };
   const auto lowerBound = [&](std::uint64_t key) {
@@ -97,7 +103,6 @@ Links MakeLinks(Systems systems) {
     }
     return low;
   };
-  BigVector<std::uint32_t> lastDown(n, kNone);
   std::uint32_t topLast = kNone;
   std::size_t parent = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -110,21 +115,21 @@ Links MakeLinks(Systems systems) {
       hasUplink = parent < n && keyAt(parent) == up && parent != i;
     }
     if (!hasUplink) {  // a zone, or a system whose uplink is not listed
-      (topLast == kNone ? links.topFirst : links.nextSameLevel[topLast]) = i;
+      (topLast == kNone ? links.topFirst : rows[topLast].nextSameLevel) = i;
       topLast = i;
       if (links.topDowns < 0xFFFF) ++links.topDowns;
       continue;
     }
-    (lastDown[parent] == kNone ? links.firstDown[parent] : links.nextSameLevel[lastDown[parent]]) = i;
-    lastDown[parent] = i;
-    if (links.downs[parent] < 0xFFFF) ++links.downs[parent];
+    LinkRow& uplink = rows[parent];
+    (uplink.lastDown == kNone ? uplink.firstDown : rows[uplink.lastDown].nextSameLevel) = i;
+    uplink.lastDown = i;
+    if (uplink.downs < 0xFFFF) ++uplink.downs;
   }
-  BigVector<std::uint32_t>().swap(lastDown);  // its memory goes to the table below
   std::size_t capacity = 16;
   while (capacity < n * 2) capacity *= 2;
   BigVector<std::uint32_t> table(capacity);
-  ChainEqual(systems, &ListedSystem::sysop, table, links.nextSameSysop, links.sysopNumber);
-  ChainEqual(systems, &ListedSystem::phone, table, links.nextSamePhone, links.phoneNumber);
+  ChainEqual(systems, &ListedSystem::sysop, table, rows, &LinkRow::nextSameSysop, &LinkRow::sysopNumber);
+  ChainEqual(systems, &ListedSystem::phone, table, rows, &LinkRow::nextSamePhone, &LinkRow::phoneNumber);
   return links;
 }
 
@@ -231,16 +236,17 @@ BigVector<std::uint32_t> WriteV7Data(Systems systems, const ByteSink& datSink, c
   Append32(dtp, datLink(links.topFirst));
   for (std::size_t i = 0; i < n; ++i) {
     const ListedSystem& s = *systems[i];
+    const LinkRow& row = links.rows[i];
     Append16(dtp, s.region);
     Append16(dtp, s.hub);
-    Append32(dtp, datLink(links.nextSameSysop[i]));
-    Append32(dtp, datLink(links.nextSamePhone[i]));
-    Append32(dtp, datLink(links.nextSameLevel[i]));
-    dtp.push_back(links.sysopNumber[i]);
-    dtp.push_back(links.phoneNumber[i]);
+    Append32(dtp, datLink(row.nextSameSysop));
+    Append32(dtp, datLink(row.nextSamePhone));
+    Append32(dtp, datLink(row.nextSameLevel));
+    dtp.push_back(row.sysopNumber);
+    dtp.push_back(row.phoneNumber);
     if (!IsPoint(s)) {
-      Append16(dtp, links.downs[i]);
-      Append32(dtp, datLink(links.firstDown[i]));
+      Append16(dtp, row.downs);
+      Append32(dtp, datLink(row.firstDown));
     }
     Append16(dtp, static_cast<std::uint16_t>(s.rawLength + 1));
     dtp.insert(dtp.end(), s.raw, s.raw + s.rawLength);

@@ -1,5 +1,7 @@
 // listgate compile: raw nodelists and pointlists into NODEX.ndx, NODEX.dat
 // and NODEX.dtp (a V7+ set).
+#include <malloc.h>
+
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -21,6 +23,11 @@ struct CompileArguments {
 };
 
 int RunCompile(const CompileArguments& arguments) {
+  // Keep freed memory in the heap for the next arrays instead of handing it
+  // back and faulting fresh pages in again: the compile is short and its
+  // arrays come and go phase by phase.
+  ::mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
   compiler::CompileOptions options = arguments.options;
   options.listDown = arguments.down == "list";
   options.keepOrphanPoints = arguments.orphans == "keep";

@@ -198,7 +198,11 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
   systems.reserve(total / 72 + 16);  // lines are rarely shorter
   for (std::uint32_t i = 0; i < contents.size(); ++i) {
     const ListKind kind = i < options.nodelists.size() ? ListKind::kNodelist : ListKind::kPointlist;
+    const std::size_t before = systems.size();
     const ReadSummary summary = ReadList(report.inputs[i], contents[i].view(), kind, readOptions, i, systems, warn);
+    if (kind == ListKind::kPointlist && systems.size() == before && summary.lines > 0) {
+      warn(report.inputs[i] + ": no points found (pointlists are read in Boss and Point form; a fake-net list is not)");
+    }
     report.skippedLines += summary.skippedLines;
     report.downLeftOut += summary.downLeftOut;
     if (summary.crc == CrcResult::kMismatch) ++report.crcMismatches;

@@ -111,6 +111,15 @@ TEST_F(CompileJob, PointsWithoutAListedBossAreDroppedOrKept) {
   EXPECT_EQ(Find({2, 240, 9, 0}), -1);  // the boss itself stays unlisted
 }
 
+TEST_F(CompileJob, APointlistWithoutPointsIsWarnedAbout) {
+  folder_.Write("NODELIST.184", kList);
+  folder_.Write("POINTS24", "Host,22801,2:240/1,Bonn,Jo_Doe,-Unpublished-,300\r\n,1,Pt,Bonn,Pt_Op,-Unpublished-,300\r\n");
+  const CompileReport report = Compile({"NODELIST.184"}, {"POINTS24"});
+  EXPECT_EQ(report.points, 0u);
+  EXPECT_EQ(warnings_, (Texts{folder_ / "POINTS24" +
+                              ": no points found (pointlists are read in Boss and Point form; a fake-net list is not)"}));
+}
+
 TEST_F(CompileJob, DownNodesAreListedUnlessOmitted) {
   folder_.Write("NODELIST.184", std::string(kList) + "Down,3,Gone,X,Y,Z,300\r\n");
   Compile({"NODELIST.184"});

@@ -114,6 +114,7 @@ TEST_F(CompileJob, PointsWithoutAListedBossAreDroppedOrKept) {
 TEST_F(CompileJob, APointlistWithoutPointsIsWarnedAbout) {
   folder_.Write("NODELIST.184", kList);
   folder_.Write("POINTS24", "Host,22801,2:240/1,Bonn,Jo_Doe,-Unpublished-,300\r\n,1,Pt,Bonn,Pt_Op,-Unpublished-,300\r\n");
+  options_.defaultZone = 2;  // such lists have no Zone line
   const CompileReport report = Compile({"NODELIST.184"}, {"POINTS24"});
   EXPECT_EQ(report.points, 0u);
   EXPECT_EQ(warnings_, (Texts{folder_ / "POINTS24" +

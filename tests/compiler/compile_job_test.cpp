@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "compiler/v7_record_reader.h"
+#include "compiler/little_endian.h"
 #include "compiler/v7_data_writer.h"
 #include "nodelist/index_search.h"
 #include "tests/compiler/temp_folder.h"
@@ -79,6 +80,45 @@ TEST_F(CompileJob, DatRecordsCarryTheFieldsAndTheDtpTheRawLine) {
   EXPECT_EQ(dtp.substr(0, 5), std::string("\x05\x00\x00\x12\x06", 5));  // size, version, allFixSize, addFixSize
   EXPECT_EQ(dtp.substr(5, 2), std::string("\x01\x00", 2));             // one top system: the zone
   EXPECT_EQ(dtp.substr(7, 4), std::string(4, '\0'));                  // ...at DAT offset 0
+}
+
+// The DTP links systems into the nodelist's tree: the zone holds the host,
+// the host its nodes, the nodes follow each other on one level; a node's
+// points hang below it; equal sysops are chained.
+TEST_F(CompileJob, DtpLinksFollowTheNodelistTree) {
+  folder_.Write("NODELIST.184", std::string(kList) + "Point,4,P4,Bonn,Jo_Doe,-Unpublished-,300\r\n");
+  Compile({"NODELIST.184"});
+  const std::string dtp = folder_.Read("NODEX.dtp");
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(dtp.data());
+  struct Entry {
+    std::uint32_t nextSysop, nextLevel;
+    std::uint16_t downs;
+    std::uint32_t firstDown;
+  };
+  const auto entryOf = [&](NodeAddress a) {
+    std::string error;
+    const auto record = ReadDatRecord(folder_ / "NODEX.dat", static_cast<std::uint32_t>(Find(a)), error);
+    EXPECT_TRUE(record && record->dtpOffset) << error;
+    const std::size_t at = record && record->dtpOffset ? *record->dtpOffset : 0;
+    EXPECT_LE(at + 24, dtp.size());
+    const bool point = a.point != 0;
+    return Entry{Load32(bytes, at + 4), Load32(bytes, at + 12), point ? std::uint16_t{0} : Load16(bytes, at + 18),
+                 point ? kNoLink : Load32(bytes, at + 20)};
+  };
+  const auto dat = [&](NodeAddress a) { return static_cast<std::uint32_t>(Find(a)); };
+  const Entry zone = entryOf({2, 2, 0, 0}), host = entryOf({2, 240, 0, 0});
+  const Entry first = entryOf({2, 240, 1, 0}), second = entryOf({2, 240, 2, 0}), point = entryOf({2, 240, 2, 4});
+  EXPECT_EQ(zone.downs, 1);
+  EXPECT_EQ(zone.firstDown, dat({2, 240, 0, 0}));
+  EXPECT_EQ(zone.nextLevel, kNoLink);
+  EXPECT_EQ(host.downs, 2);
+  EXPECT_EQ(host.firstDown, dat({2, 240, 1, 0}));
+  EXPECT_EQ(first.nextLevel, dat({2, 240, 2, 0}));
+  EXPECT_EQ(second.nextLevel, kNoLink);
+  EXPECT_EQ(second.downs, 1);
+  EXPECT_EQ(second.firstDown, dat({2, 240, 2, 4}));
+  EXPECT_EQ(first.nextSysop, dat({2, 240, 2, 4}));  // Jo_Doe runs the node and the point
+  EXPECT_EQ(point.nextSysop, kNoLink);
 }
 
 TEST_F(CompileJob, TheFirstDuplicateWinsByDefaultAndTheLastOnRequest) {

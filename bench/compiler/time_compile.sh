@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Whole-process timing of `listgate compile` on a generated nodelist of
+# 40,000 nodes and 100,000 points, beside crashlist (Debian's crashmail
+# package) on the same input in Point/4D form, which is the form it reads.
+#   bench/compiler/time_compile.sh [BUILD_DIR] [RUNS]
+# Needs a build with the tests (for make_test_nodelist); uses hyperfine when
+# installed, /usr/bin/time -v otherwise.
+set -euo pipefail
+build=${1:-build}
+runs=${2:-10}
+listgate=$build/listgate/listgate
+make_input=$build/tests/compiler/make_test_nodelist
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/in" "$work/out" "$work/cm"
+"$make_input" "$work/in"
+cp "$work/in/NODELIST.184" "$work/in/POINTS.4D" "$work/cm/"
+printf 'NODELIST.184\nPOINTS.4D\n' > "$work/cm/cmnodelist.prefs"
+
+ours="$listgate compile -q -o $work/out $work/in/NODELIST.184 --points $work/in/POINTS.BOS"
+ours4d="$listgate compile -q -o $work/out $work/in/NODELIST.184 --points $work/in/POINTS.4D"
+peer="crashlist $work/cm"
+if command -v hyperfine >/dev/null; then
+  hyperfine --warmup 1 --runs "$runs" "$ours" "$ours4d" ${peer:+"$peer"}
+else
+  for command in "$ours" "$ours4d" "$peer"; do
+    echo "== $command"
+    for _ in $(seq "$runs"); do
+      /usr/bin/time -f '%e s wall, %U s user, %S s sys, %M KiB peak' $command >/dev/null
+    done
+  done
+fi

@@ -111,7 +111,15 @@ bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& rea
   std::uint32_t highest = 1;
   bool hasHighWaterRecord = false;
   std::vector<std::string> stale;
-  while (const dirent* item = ::readdir(dir)) {
+  for (;;) {
+    errno = 0;
+    const dirent* item = ::readdir(dir);
+    if (item == nullptr) {
+      if (errno == 0) break;
+      reason = std::string("cannot read the netmail directory ") + directory_ + ": " + std::strerror(errno);
+      ::closedir(dir);
+      return false;
+    }
     const std::string name = item->d_name;
     if (name.rfind(kTemporaryPrefix, 0) == 0 && EndsWith(name, kTemporarySuffix)) stale.push_back(name);
     const std::uint32_t number = MessageNumberOf(name);

@@ -31,9 +31,15 @@ int Screen(const ScreenArguments& arguments) {
                                    : !config.modulePath.empty()  ? config.modulePath
                                                                  : DefaultModulePath();
     LogFile log(config.logFile);
-    FeatureModule module(modulePath);
-    msgarea::PosixFileSystem files;
-    const ScreenSummary summary = RunScreen(config, module, files, log, ScreenOptions{arguments.dryRun});
+    ScreenSummary summary;
+    try {
+      FeatureModule module(modulePath);
+      msgarea::PosixFileSystem files;
+      summary = RunScreen(config, module, files, log, ScreenOptions{arguments.dryRun});
+    } catch (const std::exception& error) {
+      log.Write('!', error.what());  // the sysop reads the log, too
+      throw;
+    }
     std::fflush(stdout);
     if (arguments.dryRun) std::cout << DryRunTable(summary.rows);
     std::cout << "listgate screen: " << SummaryLine(summary, arguments.dryRun) << std::endl;

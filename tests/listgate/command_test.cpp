@@ -76,6 +76,9 @@ TEST(CommandTest, FaultsStopTheRunBeforeAnythingIsTouched) {
     EXPECT_EQ(result.exitCode, 1) << c.error;
     EXPECT_EQ(result.err.substr(0, c.error.size()), c.error);
     EXPECT_EQ(DirectoryContents(area.netmail()), before) << c.error;
+    if (c.config == "*" && c.arguments.empty()) {  // once the log is known, the fault is logged too
+      EXPECT_NE(area.Log().find(" LGAT listgate.cfg:6: unknown keyword \"Areafix\"\n"), std::string::npos);
+    }
   }
 }
 

@@ -22,9 +22,10 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, FileFacts& facts,
+// `path` is taken relative to the directory `directoryFd` (or AT_FDCWD).
+bool ReadWholeFile(int directoryFd, const std::string& path, std::vector<std::uint8_t>& bytes, FileFacts& facts,
                    std::string& reason) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = ::openat(directoryFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     reason = std::string("cannot be opened: ") + std::strerror(errno);
     return false;
@@ -141,7 +142,7 @@ bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& rea
     std::vector<std::uint8_t> bytes;
     FileFacts facts;
     std::string ignored;
-    if (ReadWholeFile(PathOf("1.msg"), bytes, facts, ignored) && bytes.size() >= kHeaderSize) {
+    if (ReadWholeFile(AT_FDCWD, PathOf("1.msg"), bytes, facts, ignored) && bytes.size() >= kHeaderSize) {
       highWater_ = LoadLe16(bytes.data(), kReplyToOffset);
     }
   }
@@ -151,7 +152,13 @@ bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& rea
 
 bool NetmailArea::Read(const AreaEntry& entry, StoredMessage& message, FileFacts& facts, std::string& reason) const {
   std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(PathOf(entry.name), bytes, facts, reason)) return false;
+  // Through the locked directory's descriptor when there is one: no walk of
+  // the whole path for each of thousands of files.
+  const bool viaDirectory = lockFd_ >= 0;
+  if (!ReadWholeFile(viaDirectory ? lockFd_ : AT_FDCWD, viaDirectory ? entry.name : PathOf(entry.name), bytes, facts,
+                     reason)) {
+    return false;
+  }
   return ParseStoredMessage(bytes, message, reason);
 }
 

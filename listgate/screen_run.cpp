@@ -126,7 +126,8 @@ class Run {
     } else {
       record_.Load();
     }
-    if (!area_.TakeSnapshot(snapshot_, reason)) throw RunError(reason);
+    // A dry run leaves even a killed run's temporary files where they are.
+    if (!area_.TakeSnapshot(snapshot_, reason, !options_.dryRun)) throw RunError(reason);
   }
 
   void ScreenOne(const msgarea::AreaEntry& entry) {

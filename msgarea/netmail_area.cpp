@@ -102,7 +102,7 @@ bool NetmailArea::Lock(std::string& reason) {
   return true;
 }
 
-bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& reason) {
+bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& reason, bool sweep) {
   DIR* dir = ::opendir(directory_.c_str());
   if (dir == nullptr) {
     reason = std::string("cannot read the netmail directory ") + directory_ + ": " + std::strerror(errno);
@@ -122,7 +122,7 @@ bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& rea
       return false;
     }
     const std::string name = item->d_name;
-    if (name.rfind(kTemporaryPrefix, 0) == 0 && EndsWith(name, kTemporarySuffix)) stale.push_back(name);
+    if (sweep && name.rfind(kTemporaryPrefix, 0) == 0 && EndsWith(name, kTemporarySuffix)) stale.push_back(name);
     const std::uint32_t number = MessageNumberOf(name);
     if (number == 0) continue;
     highest = std::max(highest, number);

@@ -45,9 +45,9 @@ class NetmailArea {
   bool Lock(std::string& reason);
 
   // The messages of the area in number order, 1.msg (the high-water record)
-  // left out; removes temporary files left by a killed run. False (and a
-  // reason) when the directory cannot be read.
-  bool TakeSnapshot(std::vector<AreaEntry>& entries, std::string& reason);
+  // left out; with `sweep`, removes temporary files left by a killed run.
+  // False (and a reason) when the directory cannot be read.
+  bool TakeSnapshot(std::vector<AreaEntry>& entries, std::string& reason, bool sweep = true);
   std::uint32_t highWaterMark() const { return highWater_; }
 
   // Reads one message file; false (and a reason) for a file that is no message.

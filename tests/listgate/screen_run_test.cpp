@@ -115,6 +115,7 @@ TEST(ScreenRunTest, DryRunChangesNothingAndTellsWhatWouldHappen) {
   ScreenFixture area;
   area.PutOnePerOutcome();
   area.Put("7.msg", Netmail("Lea", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, 0x0300, "Held\r", 7));
+  WriteBytes(area.message(".listgate-1-1.tmp"), {'x'});  // left by a killed run
   const auto before = DirectoryContents(area.netmail());
   const command::ScreenSummary summary = area.Run(area.RealConfig(), RealModulePath(), true);
   EXPECT_EQ(DirectoryContents(area.netmail()), before);  // not even the record of screened messages

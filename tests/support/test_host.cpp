@@ -1,6 +1,5 @@
 #include "tests/support/test_host.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,34 +13,11 @@ namespace {
 
 TestHost* liveHost = nullptr;
 
-template <typename Function>
-Function Symbol(void* handle, std::string_view name) {
-  void* address = dlsym(handle, std::string(name).c_str());
-  if (address == nullptr) throw std::runtime_error("module lacks " + std::string(name));
-  return reinterpret_cast<Function>(address);
-}
-
 }  // namespace
 
 std::string ModulePath() {
   if (const char* path = std::getenv("LISTGATE_MODULE")) return path;
   return LISTGATE_TEST_MODULE_PATH;
-}
-
-LoadedModule::LoadedModule(const std::string& path) {
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) throw std::runtime_error(std::string("dlopen: ") + dlerror());
-  init = Symbol<FeatureInitFunction>(handle_, kEntryPointNames[0]);
-  config = Symbol<FeatureConfigFunction>(handle_, kEntryPointNames[1]);
-  netmail = Symbol<FeatureNetmailFunction>(handle_, kEntryPointNames[2]);
-  toss = Symbol<FeatureTossFunction>(handle_, kEntryPointNames[3]);
-  scan = Symbol<FeatureScanFunction>(handle_, kEntryPointNames[4]);
-  term = Symbol<FeatureTermFunction>(handle_, kEntryPointNames[5]);
-  bit32 = Symbol<Feature32BitFunction>(handle_, kEntryPointNames[6]);
-}
-
-LoadedModule::~LoadedModule() {
-  if (handle_ != nullptr) dlclose(handle_);
 }
 
 StdoutCapture::StdoutCapture() {

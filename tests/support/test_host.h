@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/entry_points.h"
+#include "host/feature_module.h"
 #include "host/records.h"
 #include "tests/support/packed_value.h"
 
@@ -26,24 +27,7 @@ namespace listgate::testing {
 std::string ModulePath();
 
 // The exported entry points of one load of the module.
-class LoadedModule {
- public:
-  explicit LoadedModule(const std::string& path = ModulePath());
-  ~LoadedModule();
-  LoadedModule(const LoadedModule&) = delete;
-  LoadedModule& operator=(const LoadedModule&) = delete;
-
-  FeatureInitFunction init = nullptr;
-  FeatureConfigFunction config = nullptr;
-  FeatureNetmailFunction netmail = nullptr;
-  FeatureTossFunction toss = nullptr;
-  FeatureScanFunction scan = nullptr;
-  FeatureTermFunction term = nullptr;
-  Feature32BitFunction bit32 = nullptr;
-
- private:
-  void* handle_ = nullptr;
-};
+using LoadedModule = FeatureModule;
 
 // Redirects file descriptor 1 into a temporary file for its lifetime. Text()
 // answers what has reached the descriptor: what the module flushed.

@@ -1,0 +1,44 @@
+// A feature module loaded with dlopen, its seven entry points looked up by
+// name. Used by every Host of ours: the listgate command and the tests.
+#ifndef LISTGATE_HOST_FEATURE_MODULE_H
+#define LISTGATE_HOST_FEATURE_MODULE_H
+
+#include <stdexcept>
+#include <string>
+
+#include "host/entry_points.h"
+
+namespace listgate {
+
+struct ModuleError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// One load of a module; unloaded when the object goes away, so the next load
+// starts with the module's state fresh.
+class FeatureModule {
+ public:
+  // Loads the library and finds every entry point; throws ModuleError.
+  explicit FeatureModule(const std::string& path);
+  ~FeatureModule();
+  FeatureModule(const FeatureModule&) = delete;
+  FeatureModule& operator=(const FeatureModule&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  FeatureInitFunction init = nullptr;
+  FeatureConfigFunction config = nullptr;
+  FeatureNetmailFunction netmail = nullptr;
+  FeatureTossFunction toss = nullptr;
+  FeatureScanFunction scan = nullptr;
+  FeatureTermFunction term = nullptr;
+  Feature32BitFunction bit32 = nullptr;
+
+ private:
+  std::string path_;
+  void* handle_ = nullptr;
+};
+
+}  // namespace listgate
+
+#endif  // LISTGATE_HOST_FEATURE_MODULE_H

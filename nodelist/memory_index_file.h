@@ -1,6 +1,6 @@
-// An index file held in memory, for tests, the fuzzer and the benchmark: the
-// search reads it through the same seam as a file on disk. It borrows the
-// bytes; they must outlive it.
+// Index files held in memory, for tests, the fuzzer and the benchmark: the
+// search reads them through the same seam as a file on disk. They borrow the
+// bytes; the bytes must outlive them.
 #ifndef LISTGATE_NODELIST_MEMORY_INDEX_FILE_H
 #define LISTGATE_NODELIST_MEMORY_INDEX_FILE_H
 
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #include "nodelist/index_file.h"
 #include "nodelist/index_layout.h"
@@ -28,6 +29,20 @@ class MemoryIndexFile final : public IndexFile {
 
  private:
   std::span<const std::uint8_t> bytes_;
+};
+
+// Bytes in memory that note every byte offset the search asks for.
+class RecordingIndexFile final : public IndexFile {
+ public:
+  explicit RecordingIndexFile(std::span<const std::uint8_t> bytes) : memory_(bytes) {}
+  bool ReadAt(std::int32_t byteOffset, unsigned char* buffer) override {
+    reads.push_back(byteOffset);
+    return memory_.ReadAt(byteOffset, buffer);
+  }
+  std::vector<std::int32_t> reads;
+
+ private:
+  MemoryIndexFile memory_;
 };
 
 }  // namespace listgate::nodelist

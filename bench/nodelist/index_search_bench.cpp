@@ -30,19 +30,6 @@ namespace {
 using namespace listgate;
 using namespace listgate::nodelist;
 
-class RecordingFile final : public IndexFile {
- public:
-  explicit RecordingFile(std::span<const std::uint8_t> bytes) : memory_(bytes) {}
-  bool ReadAt(std::int32_t byteOffset, unsigned char* buffer) override {
-    reads.push_back(byteOffset);
-    return memory_.ReadAt(byteOffset, buffer);
-  }
-  std::vector<std::int32_t> reads;
-
- private:
-  MemoryIndexFile memory_;
-};
-
 struct Workload {
   std::string path;
   std::vector<std::uint8_t> bytes;
@@ -87,7 +74,7 @@ const Workload& WorkloadFor(int keys) {
   std::uniform_int_distribution<int> pick(0, keys - 1);
   for (std::size_t t = 0; t < kTargets; ++t) {
     const IndexRecord& r = records[static_cast<std::size_t>(pick(random))];
-    RecordingFile recording(w.bytes);
+    RecordingIndexFile recording(w.bytes);
     w.values.push_back(SearchIndex(recording, &r.address, CompareAddressKey));
     if (w.values.back() != r.value) throw std::logic_error("the benchmark index does not find its own key");
     w.targets.push_back(r.address);

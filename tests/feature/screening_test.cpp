@@ -21,7 +21,7 @@ std::string Text(const NodeAddress& a) {
 class Screening : public ::testing::Test {
  protected:
   void SetUp() override {
-    index = WriteIndex(dir.path() / "NODEX.NDX", {Address(2, 240, 5), Address(2, 240, 6), Address(3, 30, 3)},
+    index = WriteIndex(dir / "NODEX.NDX", {Address(2, 240, 5), Address(2, 240, 6), Address(3, 30, 3)},
                        {Address(2, 240, 6, 7), Address(2, 240, 8, 1), Address(2, 240, 8, 2)});
     host.Init();
     host.Config({"ListGate", "Nodelist", index});
@@ -154,8 +154,8 @@ TEST_F(Screening, NoRecordOrNoHeaderDoesNothing) {
 // the first file that lists a node, so a later file is not needed.
 TEST(ScreeningIndexes, EveryIndexIsAskedInConfigurationOrder) {
   TempDir dir;
-  const std::string first = WriteIndex(dir.path() / "first.ndx", {Address(2, 240, 5)});
-  const std::string second = WriteIndex(dir.path() / "second.ndx", {Address(2, 240, 5)}, {Address(2, 240, 5, 7)});
+  const std::string first = WriteIndex(dir / "first.ndx", {Address(2, 240, 5)});
+  const std::string second = WriteIndex(dir / "second.ndx", {Address(2, 240, 5)}, {Address(2, 240, 5, 7)});
   TestHost host;
   host.Init();
   host.Config({"ListGate", "Nodelist", first});
@@ -180,7 +180,7 @@ TEST(ScreeningIndexes, EveryIndexIsAskedInConfigurationOrder) {
 
 TEST(ScreeningCounters, BothTotalsWrapAt65536) {
   TempDir dir;
-  const std::string index = WriteIndex(dir.path() / "NODEX.NDX", {Address(2, 240, 5)});
+  const std::string index = WriteIndex(dir / "NODEX.NDX", {Address(2, 240, 5)});
   TestHost host;
   host.Init();
   host.Config({"ListGate", "Nodelist", index});

@@ -36,7 +36,7 @@ TEST(Start, WithoutAnyNodelistScreeningIsOffForTheRun) {
 // file; the next message is screened against the other file alone.
 TEST(Start, MissingIndexIsReportedOnceEvenWhenTheFirstMessageIsHeld) {
   TempDir dir;
-  const std::string present = WriteIndex(dir.path() / "NODEX.NDX", {Address(2, 240, 5)});
+  const std::string present = WriteIndex(dir / "NODEX.NDX", {Address(2, 240, 5)});
   const std::string missing = dir.File("gone.ndx");
   TestHost host;
   host.Init();
@@ -86,11 +86,11 @@ TEST(Start, EveryIndexMissingFlagsEveryMessage) {
 // after the start lists nothing and is not reported.
 TEST(Start, ADirectoryOrALaterDeletedIndexListsNothingSilently) {
   TempDir dir;
-  const std::string index = WriteIndex(dir.path() / "NODEX.NDX", {Address(2, 240, 5)});
+  const std::string index = WriteIndex(dir / "NODEX.NDX", {Address(2, 240, 5)});
   TestHost host;
   host.Init();
   const std::string banner = host.Stdout();
-  host.Config({"ListGate", "Nodelist", dir.path().string()});
+  host.Config({"ListGate", "Nodelist", dir.path()});
   host.Config({"ListGate", "Nodelist", index});
   Netmail first;
   Route(first, Address(2, 240, 5), Address(2, 240, 5));
@@ -120,7 +120,7 @@ TEST(Start, AFirstCallWithoutARecordStillChecksTheIndexes) {
 // existence check.
 TEST(Start, ANodelistLineAfterTheStartIsSearchedUnchecked) {
   TempDir dir;
-  const std::string index = WriteIndex(dir.path() / "NODEX.NDX", {Address(2, 240, 5)});
+  const std::string index = WriteIndex(dir / "NODEX.NDX", {Address(2, 240, 5)});
   TestHost host;
   host.Init();
   host.Config({"ListGate", "Nodelist", dir.File("missing.ndx")});

@@ -68,19 +68,7 @@ class TempIndexFile {
   std::string path_;
 };
 
-// Bytes in memory that note every byte offset the search asks for.
-class RecordingIndexFile final : public IndexFile {
- public:
-  explicit RecordingIndexFile(std::span<const std::uint8_t> bytes) : memory_(bytes) {}
-  bool ReadAt(std::int32_t byteOffset, unsigned char* buffer) override {
-    reads.push_back(byteOffset);
-    return memory_.ReadAt(byteOffset, buffer);
-  }
-  std::vector<std::int32_t> reads;
-
- private:
-  MemoryIndexFile memory_;
-};
+using nodelist::RecordingIndexFile;
 
 // The number the next open() would get: equal before and after a search when
 // the search closed every descriptor it opened.

@@ -16,7 +16,7 @@ const char kFailure[] = "ListGate:  Couldn't create bounce message.\n";
 // 5 the close), with Kill on and off.
 TEST(NoticeFailure, AnyFailingCallLeavesTheMessageAsItCame) {
   TempDir dir;
-  const std::string index = WriteIndex(dir.path() / "NODEX.NDX", {Address(2, 240, 5)});
+  const std::string index = WriteIndex(dir / "NODEX.NDX", {Address(2, 240, 5)});
   const std::string text = "\x01INTL 2:240/99 2:240/5\r\x01MSGID: 2:240/5 1\rText\r";
   for (bool kill : {false, true}) {
     for (int failing = 1; failing <= 5; ++failing) {

@@ -56,7 +56,7 @@ void SetField(char* field, std::size_t width, const std::string& value) {
 class Notices : public ::testing::Test {
  protected:
   void SetUp() override {
-    index = WriteIndex(dir.path() / "NODEX.NDX", {Address(2, 240, 5), Address(2, 240, 6)});
+    index = WriteIndex(dir / "NODEX.NDX", {Address(2, 240, 5), Address(2, 240, 6)});
     host.Init();
     host.Config({"ListGate", "Nodelist", index});
     banner = host.Stdout();
@@ -160,7 +160,7 @@ TEST_F(Notices, ForwardNoticeBytesWithoutSysopNameAndWithOurPoint) {
 
 TEST(NoticeSwitches, DecideTheActionAndTheAttributes) {
   TempDir dir;
-  const std::string index = WriteIndex(dir.path() / "NODEX.NDX", {Address(2, 240, 5)});
+  const std::string index = WriteIndex(dir / "NODEX.NDX", {Address(2, 240, 5)});
   struct Case {
     bool kill, killSent, forward;
     std::uint32_t noticeAttr, action, messageAttr;

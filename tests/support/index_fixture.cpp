@@ -1,7 +1,6 @@
 #include "tests/support/index_fixture.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <tuple>
@@ -9,17 +8,6 @@
 #include "nodelist/index_writer.h"
 
 namespace listgate::testing {
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "listgate-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 std::string WriteIndex(const std::filesystem::path& file, const std::vector<NodeAddress>& nodes,
                        const std::vector<NodeAddress>& points) {

@@ -8,22 +8,9 @@
 #include <vector>
 
 #include "host/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace listgate::testing {
-
-// A fresh folder under the system's temporary folder, removed with its content.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Writes an index listing the nodes (6-byte keys) and the points (8-byte keys),
 // in any order, and answers its path. Values count up from 0.

@@ -10,8 +10,8 @@
 namespace listgate::command {
 namespace {
 
-// An operation from a table of plain function pointers; the slots the module
-// never calls stay empty.
+// The module reads the operations pointer at a fixed offset of the record it
+// is lent: the record must be plain data.
 static_assert(std::is_standard_layout_v<AreaRecord>);
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "compiler/compile_job.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +9,8 @@
 #include <thread>
 
 #include "compiler/v7_data_writer.h"
+#include "fidonet/address.h"
+#include "files/atomic_file.h"
 #include "nodelist/index_writer.h"
 
 namespace listgate::compiler {
@@ -74,7 +73,7 @@ BigVector<const ListedSystem*> SortUnique(const BigVector<ListedSystem>& systems
       const ListedSystem& other = *order[k];
       if (&other == kept) continue;
       ++report.duplicates;
-      warn(Where(inputs, other) + ": " + AddressText(other.address) + " is listed again (kept: " + Where(inputs, *kept) +
+      warn(Where(inputs, other) + ": " + fidonet::AddressText(other.address) + " is listed again (kept: " + Where(inputs, *kept) +
            ")");
     }
     order[out++] = kept;
@@ -102,7 +101,7 @@ void HandleOrphanPoints(BigVector<const ListedSystem*>& sorted, const CompileOpt
     report.orphanPoints += end - i;
     NodeAddress bossAddress = s.address;
     bossAddress.point = 0;
-    warn(Where(inputs, s) + ": boss " + AddressText(bossAddress) + " is not listed: its " + std::to_string(end - i) +
+    warn(Where(inputs, s) + ": boss " + fidonet::AddressText(bossAddress) + " is not listed: its " + std::to_string(end - i) +
          (end - i == 1 ? " point is " : " points are ") + (options.keepOrphanPoints ? "listed anyway" : "left out"));
     if (options.keepOrphanPoints) {
       while (i < end) sorted[out++] = sorted[i++];
@@ -112,67 +111,27 @@ void HandleOrphanPoints(BigVector<const ListedSystem*>& sorted, const CompileOpt
   sorted.resize(out);
 }
 
-// A file written beside its final name and renamed into place only when all
-// of the set has been written and synced. Removed again if it never is.
-class AsideFile {
+// One file of the set: written aside (files/atomic_file.h) and renamed into
+// place only when all of the set has been written and synced; removed again
+// if it never is. Every failure is a CompileError naming the file.
+class SetFile {
  public:
-  explicit AsideFile(std::string finalPath)
-      : finalPath_(std::move(finalPath)), asidePath_(finalPath_ + ".new-" + std::to_string(::getpid())) {
-    fd_ = ::open(asidePath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) Fail("cannot create");
+  SetFile(files::FileSystem& files, const std::string& folder, const char* name)
+      : file_(files), finalPath_(folder + "/" + name) {
+    Check(file_.Create(folder, name, 0644), "cannot create");
   }
-  AsideFile(const AsideFile&) = delete;
-  AsideFile& operator=(const AsideFile&) = delete;
-  ~AsideFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!renamed_) ::unlink(asidePath_.c_str());
-  }
-
-  void Write(std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        if (put == 0) errno = ENOSPC;
-        Fail("cannot write");
-      }
-      done += static_cast<std::size_t>(put);
-    }
-    // Start the disk writing what has come so far, so that Finish() waits
-    // for little more than the last stretch.
-    written_ += bytes.size();
-    if (written_ - started_ >= kWriteBehind) {
-      ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
-      started_ = written_;
-    }
-  }
-
+  void Write(std::span<const std::uint8_t> bytes) { Check(file_.Write(bytes), "cannot write"); }
   // Every byte on the disk: a full disk may show itself only here.
-  void Finish() {
-    if (::fdatasync(fd_) != 0) Fail("cannot write");
-    const int result = ::close(fd_);
-    fd_ = -1;
-    if (result != 0) Fail("cannot write");
-  }
-
-  void Rename() {
-    if (::rename(asidePath_.c_str(), finalPath_.c_str()) != 0) Fail("cannot rename into place");
-    renamed_ = true;
-  }
+  void Finish() { Check(file_.Finish(), "cannot write"); }
+  void Rename() { Check(file_.RenameTo(finalPath_), "cannot rename into place"); }
 
  private:
-  [[noreturn]] void Fail(const char* what) const {
-    throw CompileError(finalPath_ + ": " + what + ": " + std::strerror(errno));
+  void Check(int error, const char* what) const {
+    if (error != 0) throw CompileError(finalPath_ + ": " + what + ": " + std::strerror(error));
   }
 
+  files::AtomicFile file_;
   std::string finalPath_;
-  std::string asidePath_;
-  int fd_ = -1;
-  bool renamed_ = false;
-  std::size_t written_ = 0;
-  std::size_t started_ = 0;  // bytes handed to the disk already
-  static constexpr std::size_t kWriteBehind = std::size_t{1} << 20;
 };
 
 }  // namespace
@@ -217,9 +176,10 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
   }
 
   const std::string folder = options.outputDir.empty() ? std::string(".") : options.outputDir;
-  AsideFile dat(folder + "/NODEX.dat");
-  AsideFile dtp(folder + "/NODEX.dtp");
-  AsideFile ndx(folder + "/NODEX.ndx");
+  files::PosixFileSystem files;
+  SetFile dat(files, folder, "NODEX.dat");
+  SetFile dtp(files, folder, "NODEX.dtp");
+  SetFile ndx(files, folder, "NODEX.ndx");
   const BigVector<std::uint32_t> datOffsets = WriteV7Data(
       sorted, [&](std::span<const std::uint8_t> bytes) { dat.Write(bytes); },
       [&](std::span<const std::uint8_t> bytes) { dtp.Write(bytes); });
@@ -262,6 +222,10 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
   dat.Rename();
   dtp.Rename();
   ndx.Rename();
+  // The new names, too, must survive a power cut.
+  if (const int error = files.SyncDirectory(folder); error != 0) {
+    throw CompileError(folder + ": cannot sync the folder: " + std::string(std::strerror(error)));
+  }
   report.datBytes = sizes.dat;
   report.dtpBytes = sizes.dtp;
   report.ndxBytes = index.size();

@@ -8,17 +8,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "fidonet/ascii.h"
+
 namespace listgate::compiler {
 namespace {
-
-bool SameNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 int DayNumber(const std::string& extension) {
   if (extension.size() != 4 || extension[0] != '.') return -1;
@@ -45,7 +38,7 @@ std::string ResolveListName(const std::string& name) {
   for (const auto& entry : entries) {
     const std::filesystem::path candidate = entry.path();
     const int day = DayNumber(candidate.extension().string());
-    if (day > bestDay && SameNoCase(candidate.stem().string(), stem) && entry.is_regular_file(error)) {
+    if (day > bestDay && fidonet::EqualsIgnoringCase(candidate.stem().string(), stem) && entry.is_regular_file(error)) {
       bestDay = day;
       best = candidate;
     }
@@ -78,12 +71,6 @@ FileBytes ReadWholeFile(const std::string& path) {
   }
   ::close(fd);
   return content;
-}
-
-std::string AddressText(const NodeAddress& address) {
-  std::string text = std::to_string(address.zone) + ":" + std::to_string(address.net) + "/" + std::to_string(address.node);
-  if (address.point != 0) text += "." + std::to_string(address.point);
-  return text;
 }
 
 }  // namespace listgate::compiler

@@ -56,9 +56,6 @@ class FileBytes {
 // The whole file. Throws CompileError("name: cannot read: reason").
 FileBytes ReadWholeFile(const std::string& path);
 
-// "zone:net/node" or "zone:net/node.point" for a non-zero point.
-std::string AddressText(const NodeAddress& address);
-
 }  // namespace listgate::compiler
 
 #endif  // LISTGATE_COMPILER_LIST_FILES_H

@@ -11,16 +11,17 @@
 
 #include "compiler/big_allocator.h"
 #include "host/records.h"
+#include "nodelist/v7_data_layout.h"
 
 namespace listgate::compiler {
 
-// Flags of a DAT record (v7-format.md).
-inline constexpr std::uint16_t kFlagHub = 0x1;
-inline constexpr std::uint16_t kFlagHost = 0x2;
-inline constexpr std::uint16_t kFlagRegion = 0x4;
-inline constexpr std::uint16_t kFlagZone = 0x8;
-inline constexpr std::uint16_t kFlagCrashMail = 0x10;
-inline constexpr std::uint16_t kFlagPoint = 0x1000;
+// Flags of a DAT record.
+using nodelist::dat::kFlagCrashMail;
+using nodelist::dat::kFlagHost;
+using nodelist::dat::kFlagHub;
+using nodelist::dat::kFlagPoint;
+using nodelist::dat::kFlagRegion;
+using nodelist::dat::kFlagZone;
 
 // One system a list names. Its texts are views into the list's text, which
 // the caller keeps alive as long as the system is used; the fields are kept as

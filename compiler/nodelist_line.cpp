@@ -2,20 +2,17 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <utility>
+
+#include "fidonet/address.h"
+#include "fidonet/ascii.h"
+#include "fidonet/numbers.h"
 
 namespace listgate::compiler {
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
+using fidonet::EqualsIgnoringCase;
 
 Keyword KeywordOf(std::string_view text) {
   static constexpr std::array<std::pair<std::string_view, Keyword>, 9> kKeywords{{
@@ -31,29 +28,15 @@ Keyword KeywordOf(std::string_view text) {
   }};
   if (text.empty()) return Keyword::kNode;
   for (const auto& [name, keyword] : kKeywords) {
-    if (EqualsNoCase(text, name)) return keyword;
+    if (EqualsIgnoringCase(text, name)) return keyword;
   }
   return Keyword::kUnknown;
 }
 
-// A decimal number from 0 to `limit`, digits only.
-bool ParseNumber(std::string_view text, std::uint32_t limit, std::uint32_t& value) {
-  if (text.empty() || text.size() > 10) return false;
-  std::uint64_t result = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    result = result * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  if (result > limit) return false;
-  value = static_cast<std::uint32_t>(result);
-  return true;
-}
-
 bool ParseNumber16(std::string_view text, std::uint16_t& value) {
-  std::uint32_t wide = 0;
-  if (!ParseNumber(text, 0xFFFF, wide)) return false;
-  value = static_cast<std::uint16_t>(wide);
-  return true;
+  const std::optional<std::uint16_t> number = fidonet::ParseDecimal16(text);
+  if (number) value = *number;
+  return number.has_value();
 }
 
 NodelistLine Bad(NodelistLine line, std::string reason) {
@@ -65,20 +48,10 @@ NodelistLine Bad(NodelistLine line, std::string reason) {
 }  // namespace
 
 bool ParseAddressText(std::string_view text, NodeAddress& address, bool& hasZone) {
-  NodeAddress result{};
-  const std::size_t colon = text.find(':');
-  hasZone = colon != std::string_view::npos;
-  if (hasZone) {
-    if (!ParseNumber16(text.substr(0, colon), result.zone)) return false;
-    text.remove_prefix(colon + 1);
-  }
-  const std::size_t slash = text.find('/');
-  if (slash == std::string_view::npos || !ParseNumber16(text.substr(0, slash), result.net)) return false;
-  text.remove_prefix(slash + 1);
-  const std::size_t dot = text.find('.');
-  if (!ParseNumber16(text.substr(0, dot), result.node)) return false;
-  if (dot != std::string_view::npos && !ParseNumber16(text.substr(dot + 1), result.point)) return false;
-  address = result;
+  const std::optional<fidonet::AddressParts> parts = fidonet::ReadAddressParts(text);
+  if (!parts || text.find('@') != std::string_view::npos) return false;  // no domain in a nodelist
+  address = parts->address;
+  hasZone = parts->hasZone;
   return true;
 }
 
@@ -86,7 +59,7 @@ bool HasFlag(std::string_view flags, std::string_view flag) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= flags.size(); ++i) {
     if (i == flags.size() || flags[i] == ',') {
-      if (EqualsNoCase(flags.substr(start, i - start), flag)) return true;
+      if (EqualsIgnoringCase(flags.substr(start, i - start), flag)) return true;
       start = i + 1;
     }
   }
@@ -144,8 +117,8 @@ NodelistLine ParseNodelistLine(std::string_view line) {
   result.location = fields[3];
   result.sysop = fields[4];
   result.phone = fields[5];
-  std::uint32_t speed = 0;
-  result.speed = ParseNumber(fields[6], 0xFFFFFFFFu, speed) ? speed : 0;
+  const std::optional<std::uint64_t> speed = fidonet::ParseDecimal(fields[6], 0xFFFFFFFFu);
+  result.speed = speed ? static_cast<std::uint32_t>(*speed) : 0;
   return result;
 }
 

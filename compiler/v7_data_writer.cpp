@@ -4,11 +4,25 @@
 #include <string>
 #include <string_view>
 
-#include "compiler/little_endian.h"
-#include "compiler/packed_text.h"
+#include "fidonet/fnv1a.h"
+#include "fidonet/little_endian.h"
+#include "nodelist/packed_text.h"
+#include "nodelist/v7_data_layout.h"
 
 namespace listgate::compiler {
 namespace {
+
+using fidonet::AppendLe16;
+using fidonet::AppendLe32;
+using namespace nodelist::dat;
+using nodelist::AppendPacked;
+using nodelist::PackedSize;
+using nodelist::dtp::kNoLink;
+constexpr std::size_t kDatFixedSize = nodelist::dat::kFixedSize;
+constexpr std::size_t kDtpHeaderSize = nodelist::dtp::kHeaderSize;
+constexpr std::size_t kDtpTopLinkSize = nodelist::dtp::kTopLinkSize;
+constexpr std::size_t kDtpAllFixSize = nodelist::dtp::kAllFixSize;
+constexpr std::size_t kDtpAddFixSize = nodelist::dtp::kAddFixSize;
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 constexpr std::size_t kChunk = 1 << 16;  // bytes handed to a sink at a time
@@ -56,11 +70,6 @@ struct Links {
   std::uint16_t topDowns = 0;
 };
 
-std::uint64_t HashText(std::string_view text) {
-  std::uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a
-  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
-  return hash;
-}
 
 // Links each system to the next one with an equal text (sysop or phone) and
 // numbers it within its chain from 1 (at most 255). An open-addressing table
@@ -72,7 +81,7 @@ void ChainEqual(Systems systems, std::string_view (ListedSystem::*field)() const
   const std::size_t mask = last.size() - 1;
   for (std::uint32_t i = 0; i < systems.size(); ++i) {
     const std::string_view text = (systems[i]->*field)();
-    std::size_t slot = static_cast<std::size_t>(HashText(text)) & mask;
+    std::size_t slot = static_cast<std::size_t>(fidonet::Fnv1a64(text)) & mask;
     while (last[slot] != kNone && (systems[last[slot]]->*field)() != text) slot = (slot + 1) & mask;
     if (last[slot] == kNone) {
       rows[i].*number = 1;
@@ -145,10 +154,7 @@ std::size_t DtpSize(const ListedSystem& s) {
 
 std::uint8_t Byte(std::size_t value) { return static_cast<std::uint8_t>(std::min<std::size_t>(value, 255)); }
 
-// Record layout (v7-format.md): s16 zone, net, node, hub-or-point; u16 cost,
-// fee, flags; u8 modem; u8 lengths of phone, password, name, sysop, city,
-// packed text; u8 baud/300; then phone, password, packed text (name, sysop,
-// city, then the DTP offset as 8 hex digits).
+// One record in the field order of nodelist/v7_data_layout.h.
 void AppendDat(std::vector<std::uint8_t>& out, const ListedSystem& s, std::uint32_t dtpOffset, std::string& names) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   const std::string_view name = Cut(s.name()), sysop = Cut(s.sysop()), city = Cut(s.location()), phone = s.phone();
@@ -156,13 +162,13 @@ void AppendDat(std::vector<std::uint8_t>& out, const ListedSystem& s, std::uint3
   names.append(sysop);
   names.append(city);
   for (int shift = 28; shift >= 0; shift -= 4) names.push_back(kHex[(dtpOffset >> shift) & 0xFu]);
-  Append16(out, s.address.zone);
-  Append16(out, s.address.net);
-  Append16(out, s.address.node);
-  Append16(out, IsPoint(s) ? s.address.point : s.hub);
-  Append16(out, 0);  // call cost
-  Append16(out, 0);  // message fee
-  Append16(out, s.flags);
+  AppendLe16(out, s.address.zone);
+  AppendLe16(out, s.address.net);
+  AppendLe16(out, s.address.node);
+  AppendLe16(out, IsPoint(s) ? s.address.point : s.hub);
+  AppendLe16(out, 0);  // call cost
+  AppendLe16(out, 0);  // message fee
+  AppendLe16(out, s.flags);
   out.push_back(0);  // modem type
   out.push_back(Byte(phone.size()));
   out.push_back(0);  // no password
@@ -228,27 +234,27 @@ BigVector<std::uint32_t> WriteV7Data(Systems systems, const ByteSink& datSink, c
 
   ChunkWriter dtpWriter(dtpSink);
   std::vector<std::uint8_t>& dtp = dtpWriter.buffer();
-  Append16(dtp, kDtpHeaderSize);
+  AppendLe16(dtp, kDtpHeaderSize);
   dtp.push_back(0);  // version
   dtp.push_back(kDtpAllFixSize);
   dtp.push_back(kDtpAddFixSize);
-  Append16(dtp, links.topDowns);
-  Append32(dtp, datLink(links.topFirst));
+  AppendLe16(dtp, links.topDowns);
+  AppendLe32(dtp, datLink(links.topFirst));
   for (std::size_t i = 0; i < n; ++i) {
     const ListedSystem& s = *systems[i];
     const LinkRow& row = links.rows[i];
-    Append16(dtp, s.region);
-    Append16(dtp, s.hub);
-    Append32(dtp, datLink(row.nextSameSysop));
-    Append32(dtp, datLink(row.nextSamePhone));
-    Append32(dtp, datLink(row.nextSameLevel));
+    AppendLe16(dtp, s.region);
+    AppendLe16(dtp, s.hub);
+    AppendLe32(dtp, datLink(row.nextSameSysop));
+    AppendLe32(dtp, datLink(row.nextSamePhone));
+    AppendLe32(dtp, datLink(row.nextSameLevel));
     dtp.push_back(row.sysopNumber);
     dtp.push_back(row.phoneNumber);
     if (!IsPoint(s)) {
-      Append16(dtp, row.downs);
-      Append32(dtp, datLink(row.firstDown));
+      AppendLe16(dtp, row.downs);
+      AppendLe32(dtp, datLink(row.firstDown));
     }
-    Append16(dtp, static_cast<std::uint16_t>(s.rawLength + 1));
+    AppendLe16(dtp, static_cast<std::uint16_t>(s.rawLength + 1));
     dtp.insert(dtp.end(), s.raw, s.raw + s.rawLength);
     dtp.push_back(0);
     dtpWriter.MaybeFlush();

@@ -18,12 +18,6 @@ namespace listgate::compiler {
 // (three names and the DTP offset) always fits its one-byte length.
 inline constexpr std::size_t kMaxDatNameLength = 120;
 
-inline constexpr std::size_t kDatFixedSize = 22;
-inline constexpr std::size_t kDtpHeaderSize = 5;
-inline constexpr std::size_t kDtpTopLinkSize = 6;
-inline constexpr std::size_t kDtpAllFixSize = 18;
-inline constexpr std::size_t kDtpAddFixSize = 6;
-inline constexpr std::uint32_t kNoLink = 0xFFFFFFFFu;
 
 // Receives the bytes of one output file, in order, a chunk at a time.
 using ByteSink = std::function<void(std::span<const std::uint8_t>)>;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "msgarea/fido_date.h"
+#include "fidonet/fido_date.h"
 #include "msgarea/message_file.h"
 #include "nodelist/index_writer.h"
 
@@ -48,7 +48,7 @@ void WriteMessage(const std::filesystem::path& path, const Example& example, std
   header.orig = example.orig;
   header.dest = example.dest;
   header.attr = example.attr;
-  header.written = listgate::msgarea::StampOf(1765000000);
+  header.written = listgate::fidonet::StampOf(1765000000);
   const auto message = listgate::msgarea::ComposeNotice(header, example.text, serial, 1765000000);
   WriteFile(path, listgate::msgarea::SerializeStoredMessage(message));
 }

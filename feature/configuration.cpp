@@ -76,11 +76,11 @@ std::uint16_t Configure(char** words) {
   if (KeywordIs(keyword, "Nodelist")) {
     AddIndexPath(words[2]);
   } else if (KeywordIs(keyword, "Kill")) {
-    state.kill = 1;
+    state.kill = true;
   } else if (KeywordIs(keyword, "KillSent")) {
-    state.killSent = 1;
+    state.killSent = true;
   } else if (KeywordIs(keyword, "Quiet")) {
-    state.quiet = 1;
+    state.quiet = true;
   } else if (KeywordIs(keyword, "SysopName")) {
     AddSysopWords(words + 2);
   } else {

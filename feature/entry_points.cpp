@@ -20,7 +20,7 @@ LISTGATE_EXPORT std::int32_t FEATUREINIT(listgate::InitBlock* init) {
   std::memcpy(init->featureName, listgate::kFeatureName, sizeof listgate::kFeatureName);
   init->flags = listgate::kFeatureFlags;
   std::printf("%s v%s - nodelist screening for netmail\r\n\r\n", listgate::kFeatureName,
-              listgate::kVersion);
+              listgate::kBannerVersion);
   std::fflush(stdout);
   return 0;
 }
@@ -39,7 +39,7 @@ LISTGATE_EXPORT std::int32_t FEATURESCANMSG(void*) { return 0; }
 
 LISTGATE_EXPORT std::int32_t FEATURETERM(void*) {
   const listgate::FeatureState& state = State();
-  if (state.netmailSeen != 0 && state.quiet == 0) {
+  if (state.netmailSeen && !state.quiet) {
     listgate::LogLine("!Remapped: %u Bounced: %u", static_cast<unsigned>(state.remapped),
                       static_cast<unsigned>(state.bounced));
   }

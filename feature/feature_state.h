@@ -11,11 +11,18 @@
 #include <memory>
 
 #include "host/records.h"
+#include "notices/format_address.h"
 
 namespace listgate {
 
+// The name the module reports to the Host, signs its notices with and
+// prefixes its configuration lines with.
 inline constexpr char kFeatureName[] = "ListGate";
-inline constexpr char kVersion[] = "0.9a";
+// The version its banner shows: the banner Hosts' users have always seen,
+// kept as it is whatever the version of the project.
+inline constexpr char kBannerVersion[] = "0.9a";
+// The value the module reports in InitBlock::flags (bits 0 and 3). What the
+// bits mean is the Host's own business; the module only reports them.
 inline constexpr std::uint32_t kFeatureFlags = 9;
 inline constexpr std::size_t kIndexSlots = 20;
 
@@ -23,16 +30,18 @@ inline constexpr std::size_t kIndexSlots = 20;
 using OwnedText = std::unique_ptr<char[]>;
 
 struct FeatureState {
-  std::uint16_t kill = 0;
-  std::uint16_t killSent = 0;
-  std::uint16_t quiet = 0;
-  std::uint16_t netmailSeen = 0;
-  std::uint16_t indexCount = 0;  // slots of indexPaths in use
+  bool kill = false;          // Kill: the Host deletes a message once its notice is stored
+  bool killSent = false;      // KillSent: notices carry the KillSent attribute
+  bool quiet = false;         // Quiet: no per-message, readdressing or summary line in the log
+  bool netmailSeen = false;   // a message was screened: the summary is due at the end
+  std::uint16_t indexCount = 0;  // slots of indexPaths in use; emptying a slot does not lower it
   OwnedText indexPaths[kIndexSlots];
   OwnedText sysopName;
-  std::int32_t indexesChecked = 0;
-  std::int32_t disabled = 0;
-  char addressText[24] = {};
+  bool indexesChecked = false;  // the start of screening has run
+  bool disabled = false;        // no index configured: screening is off for the run
+  char addressText[kAddressTextSize] = {};  // the last address a notice formatted
+  // Both counters are 16-bit and wrap from 65535 to 0, because the summary
+  // line has always reported them so.
   std::uint16_t bounced = 0;
   std::uint16_t remapped = 0;
   LogFunction hostLog = nullptr;

@@ -23,7 +23,7 @@ void StartScreening() {
   FeatureState& state = State();
   if (state.indexCount == 0) {
     std::fputs("Error! No Nodelist defined!\n", stdout);
-    state.disabled = 1;
+    state.disabled = true;
     return;
   }
   for (std::size_t slot = 0; slot < state.indexCount; ++slot) {
@@ -33,7 +33,7 @@ void StartScreening() {
       path.reset();
     }
   }
-  state.indexesChecked = 1;
+  state.indexesChecked = true;
 }
 
 // Some configured index holds an entry equal to the target: with point 0 the
@@ -50,7 +50,7 @@ bool AnyIndexLists(const NodeAddress& target) {
 }
 
 void LogAddress(const char* end, bool listed, const NodeAddress& address) {
-  if (State().quiet != 0) return;
+  if (State().quiet) return;
   LogLine("@%s %s address %u:%u/%u", listed ? "listed" : "UNLISTED", end, unsigned{address.zone},
           unsigned{address.net}, unsigned{address.node});
 }
@@ -67,11 +67,20 @@ void ReaddressCrashToUnlistedPoint(NetmailBlock* block) {
   ++state.remapped;
   header.dest.point = 0;
   block->action = ACTION_REWRITE;
-  if (state.quiet == 0) {
+  if (!state.quiet) {
     LogLine("!Remapped crash mail from %u:%u/%u.%u to %u:%u/%u", unsigned{dest.zone}, unsigned{dest.net},
             unsigned{dest.node}, unsigned{dest.point}, unsigned{dest.zone}, unsigned{dest.net},
             unsigned{dest.node});
   }
+}
+
+NoticeSettings NoticeSettingsOf(const FeatureState& state) {
+  NoticeSettings settings;
+  settings.senderName = kFeatureName;
+  settings.sysopName = state.sysopName.get();
+  settings.kill = state.kill;
+  settings.killSent = state.killSent;
+  return settings;
 }
 
 }  // namespace
@@ -83,16 +92,16 @@ bool IsListed(NodeAddress address) {
 
 std::int32_t ScreenNetmail(NetmailBlock* block) {
   FeatureState& state = State();
-  if (state.disabled != 0) return 0;
-  if (state.indexesChecked == 0) {
+  if (state.disabled) return 0;
+  if (!state.indexesChecked) {
     StartScreening();
-    if (state.disabled != 0) return 0;
+    if (state.disabled) return 0;
   }
   if (block == nullptr || block->header == nullptr) return 0;
   MessageHeader& header = *block->header;
   if ((header.attr & ATTR_HOLD_FOR_PICKUP) != 0) return 0;
 
-  state.netmailSeen = 1;
+  state.netmailSeen = true;
   const bool origListed = IsListed(header.orig);
   LogAddress("orig", origListed, header.orig);
   const bool destListed = IsListed(header.dest);
@@ -101,9 +110,11 @@ std::int32_t ScreenNetmail(NetmailBlock* block) {
   if (origListed && destListed) {
     ReaddressCrashToUnlistedPoint(block);
   } else if (origListed) {
-    ReturnNotice(block);
+    ++state.bounced;  // every notice begun counts, stored or not
+    ReturnNotice(block, NoticeSettingsOf(state), state.addressText);
   } else if (destListed) {
-    ForwardNotice(block);
+    ++state.bounced;
+    ForwardNotice(block, NoticeSettingsOf(state), state.addressText);
   } else {
     block->action = ACTION_DEST_UNLISTED | ACTION_UNLISTED;
   }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/index_check.h"
+#include "nodelist/index_check.h"
 #include "compiler/list_files.h"
 #include "listgate/commands.h"
 
@@ -26,7 +26,7 @@ int RunCheck(const std::vector<std::string>& files) {
     }
     const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes.view().data()),
                                              bytes.view().size());
-    const compiler::IndexCheckResult result = compiler::CheckIndex(file);
+    const nodelist::IndexCheckResult result = nodelist::CheckIndex(file);
     for (std::size_t i = 0; i < result.problems.size() && i < kMaxProblemsShown; ++i) {
       std::printf("%s: %s\n", path.c_str(), result.problems[i].c_str());
     }

@@ -6,15 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "compiler/list_files.h"
-#include "compiler/list_reader.h"
-#include "compiler/v7_record_reader.h"
+#include "fidonet/address.h"
+#include "fidonet/ascii.h"
 #include "listgate/commands.h"
-#include "listgate/host_config.h"
+#include "modulehost/host_config.h"
 #include "nodelist/index_search.h"
+#include "nodelist/v7_data_layout.h"
+#include "nodelist/v7_record_reader.h"
 
 namespace listgate::command {
 namespace {
+
+using fidonet::AddressText;
+using fidonet::EqualsIgnoringCase;
+using modulehost::ConfigError;
+using modulehost::FeatureLine;
+using modulehost::HostConfig;
 
 struct LookupArguments {
   std::vector<std::string> addresses;
@@ -43,21 +50,21 @@ void PrintRecord(const std::string& indexPath, std::int32_t value) {
   const std::string datPath = Sibling(indexPath, ".dat", ".DAT");
   if (datPath.empty()) return;
   std::string error;
-  const std::optional<compiler::DatRecord> record =
-      compiler::ReadDatRecord(datPath, static_cast<std::uint32_t>(value), error);
+  const std::optional<nodelist::DatRecord> record =
+      nodelist::ReadDatRecord(datPath, static_cast<std::uint32_t>(value), error);
   if (!record) {
     std::printf("      (%s)\n", error.c_str());
     return;
   }
   if (record->dtpOffset) {
-    const std::optional<std::string> line = compiler::ReadDtpLine(
-        Sibling(indexPath, ".dtp", ".DTP"), *record->dtpOffset, (record->flags & compiler::kFlagPoint) != 0, error);
+    const std::optional<std::string> line = nodelist::ReadDtpLine(
+        Sibling(indexPath, ".dtp", ".DTP"), *record->dtpOffset, (record->flags & nodelist::dat::kFlagPoint) != 0, error);
     if (line) {
       std::printf("      %s\n", line->c_str());
       return;
     }
   }
-  std::printf("      %s: %s, %s, %s, %s\n", compiler::AddressText(record->address).c_str(), record->name.c_str(),
+  std::printf("      %s: %s, %s, %s, %s\n", AddressText(record->address).c_str(), record->name.c_str(),
               record->city.c_str(), record->sysop.c_str(), record->phone.c_str());
 }
 
@@ -69,7 +76,7 @@ bool LookUp(const NodeAddress& address, const std::vector<std::string>& indexes)
   const bool isPoint = address.point != 0;
   bool nodeListed = false;
   bool pointListed = false;
-  std::printf("%s\n", compiler::AddressText(address).c_str());
+  std::printf("%s\n", AddressText(address).c_str());
   for (const std::string& index : indexes) {
     const std::int32_t nodeValue = Find(index, node);
     const std::int32_t pointValue = isPoint ? Find(index, address) : nodeValue;
@@ -89,10 +96,10 @@ bool LookUp(const NodeAddress& address, const std::vector<std::string>& indexes)
 
 // The index files the Host configuration names for the module, in order.
 std::vector<std::string> IndexesOfConfig(const std::string& path) {
-  const HostConfig config = ReadHostConfig(path);
+  const HostConfig config = modulehost::ReadHostConfig(path);
   std::vector<std::string> indexes;
   for (const FeatureLine& line : config.featureLines) {
-    if (line.words.size() >= 3 && SameKeyword(line.words[0], "ListGate") && SameKeyword(line.words[1], "Nodelist")) {
+    if (line.words.size() >= 3 && EqualsIgnoringCase(line.words[0], "ListGate") && EqualsIgnoringCase(line.words[1], "Nodelist")) {
       indexes.push_back(line.words[2]);
     }
   }
@@ -116,7 +123,7 @@ int RunLookup(const LookupArguments& arguments) {
   }
   std::vector<NodeAddress> addresses;
   for (const std::string& text : arguments.addresses) {
-    const std::optional<NodeAddress> address = ParseAddress(text);
+    const std::optional<NodeAddress> address = modulehost::ParseOwnAddress(text);
     if (!address) {
       std::fprintf(stderr, "listgate lookup: '%s' is not an address zone:net/node[.point]\n", text.c_str());
       return 2;

@@ -4,15 +4,18 @@
 #include <iostream>
 #include <memory>
 
+#include "files/file_system.h"
+#include "host/feature_module.h"
 #include "listgate/commands.h"
-#include "listgate/host_config.h"
-#include "listgate/log_file.h"
-#include "listgate/module_loader.h"
-#include "listgate/screen_run.h"
-#include "msgarea/file_system.h"
+#include "modulehost/default_module.h"
+#include "modulehost/host_config.h"
+#include "modulehost/log_file.h"
+#include "modulehost/screen_run.h"
 
 namespace listgate::command {
 namespace {
+
+using namespace modulehost;
 
 // Exit codes.
 constexpr int kExitSetupFailed = 1;     // nothing was touched
@@ -34,7 +37,7 @@ int Screen(const ScreenArguments& arguments) {
     ScreenSummary summary;
     try {
       FeatureModule module(modulePath);
-      msgarea::PosixFileSystem files;
+      files::PosixFileSystem files;
       summary = RunScreen(config, module, files, log, ScreenOptions{arguments.dryRun});
     } catch (const std::exception& error) {
       log.Write('!', error.what());  // the sysop reads the log, too

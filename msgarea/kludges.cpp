@@ -1,20 +1,17 @@
 #include "msgarea/kludges.h"
 
-#include <charconv>
 #include <functional>
+
+#include "fidonet/address.h"
+#include "fidonet/numbers.h"
 
 namespace listgate::msgarea {
 namespace {
 
-constexpr char kSoh = '\x01';
+using fidonet::ParseAddress;
+using fidonet::ParseDecimal16;
 
-std::optional<std::uint16_t> Number16(std::string_view text) {
-  unsigned value = 0;
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value > 65535) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
-}
+constexpr char kSoh = '\x01';
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -47,28 +44,6 @@ std::optional<std::string_view> ControlArgument(std::string_view line, std::stri
 
 }  // namespace
 
-std::optional<NodeAddress> ParseFtnAddress(std::string_view text) {
-  if (const std::size_t at = text.find('@'); at != std::string_view::npos) text = text.substr(0, at);
-  const std::size_t colon = text.find(':');
-  const std::size_t slash = text.find('/');
-  if (colon == std::string_view::npos || slash == std::string_view::npos || slash < colon) return std::nullopt;
-  const std::size_t dot = text.find('.', slash);
-  const auto zone = Number16(text.substr(0, colon));
-  const auto net = Number16(text.substr(colon + 1, slash - colon - 1));
-  const auto node =
-      Number16(text.substr(slash + 1, dot == std::string_view::npos ? std::string_view::npos : dot - slash - 1));
-  const auto point = dot == std::string_view::npos ? std::optional<std::uint16_t>(0) : Number16(text.substr(dot + 1));
-  if (!zone || !net || !node || !point) return std::nullopt;
-  return NodeAddress{*zone, *net, *node, *point};
-}
-
-std::string FormatFtnAddress(const NodeAddress& address) {
-  std::string text = std::to_string(address.zone) + ":" + std::to_string(address.net) + "/" +
-                     std::to_string(address.node);
-  if (address.point != 0) text += "." + std::to_string(address.point);
-  return text;
-}
-
 Kludges ReadKludges(std::string_view text) {
   Kludges kludges;
   ForEachLine(text, [&](std::size_t start, std::size_t end) {
@@ -77,16 +52,16 @@ Kludges ReadKludges(std::string_view text) {
     if (const auto intl = ControlArgument(line, "INTL")) {
       const std::size_t blank = intl->find_first_of(" \t");
       if (blank == std::string_view::npos) return;
-      const auto dest = ParseFtnAddress(intl->substr(0, blank));
-      const auto orig = ParseFtnAddress(Trim(intl->substr(blank)));
+      const auto dest = ParseAddress(intl->substr(0, blank));
+      const auto orig = ParseAddress(Trim(intl->substr(blank)));
       if (dest && orig && !kludges.intlDest) {
         kludges.intlDest = NodeAddress{dest->zone, dest->net, dest->node, 0};
         kludges.intlOrig = NodeAddress{orig->zone, orig->net, orig->node, 0};
       }
     } else if (const auto fmpt = ControlArgument(line, "FMPT")) {
-      if (const auto point = Number16(*fmpt)) kludges.fromPoint = *point;
+      if (const auto point = ParseDecimal16(*fmpt)) kludges.fromPoint = *point;
     } else if (const auto topt = ControlArgument(line, "TOPT")) {
-      if (const auto point = Number16(*topt)) kludges.toPoint = *point;
+      if (const auto point = ParseDecimal16(*topt)) kludges.toPoint = *point;
     } else if (const auto msgid = ControlArgument(line, "MSGID:")) {
       if (kludges.msgid.empty()) kludges.msgid = std::string(*msgid);
     }

@@ -30,13 +30,6 @@ Kludges ReadKludges(std::string_view text);
 // byte stays.
 std::string WithDestPoint(std::string_view text, std::uint16_t point);
 
-// "zone:net/node[.point]" with each number 0-65535; a "@domain" suffix is
-// ignored.
-std::optional<NodeAddress> ParseFtnAddress(std::string_view text);
-
-// "zone:net/node", and ".point" when the point is not 0.
-std::string FormatFtnAddress(const NodeAddress& address);
-
 }  // namespace listgate::msgarea
 
 #endif  // LISTGATE_MSGAREA_KLUDGES_H

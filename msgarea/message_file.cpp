@@ -4,12 +4,26 @@
 #include <cstdio>
 #include <cstring>
 
-#include "msgarea/fido_date.h"
+#include "fidonet/address.h"
+#include "fidonet/fido_date.h"
+#include "fidonet/fnv1a.h"
+#include "fidonet/little_endian.h"
 #include "msgarea/kludges.h"
-#include "msgarea/le_bytes.h"
 
 namespace listgate::msgarea {
 namespace {
+
+using fidonet::AddressText;
+using fidonet::FormatFidoDate;
+using fidonet::IsValidStamp;
+using fidonet::ParseFidoDate;
+using fidonet::StampOf;
+
+// The header's 16-bit words, at their offsets.
+std::uint16_t Word(const RawHeader& header, std::size_t offset) { return fidonet::LoadLe16(header.data() + offset); }
+void SetWord(RawHeader& header, std::size_t offset, std::uint16_t value) {
+  fidonet::StoreLe16(header.data() + offset, value);
+}
 
 // Copies `value` into a field of `width` bytes, cut to leave room for its NUL.
 void StoreString(RawHeader& header, std::size_t offset, std::size_t width, std::string_view value) {
@@ -24,17 +38,13 @@ std::string_view FieldText(const char (&field)[N]) {
 }
 
 bool IsStampPair(const RawHeader& header, std::size_t offset) {
-  const DateStamp stamp{LoadLe16(header.data(), offset), LoadLe16(header.data(), offset + 2)};
+  const DateStamp stamp{Word(header, offset), Word(header, offset + 2)};
   return IsValidStamp(stamp) && (stamp.date >> 9) >= 10;
 }
 
 void Mix(std::uint64_t& hash, std::string_view bytes) {
-  for (const char c : bytes) {
-    hash ^= static_cast<std::uint8_t>(c);
-    hash *= 0x100000001B3ull;
-  }
-  hash ^= 0xFF;  // separates fields, so "ab","c" and "a","bc" differ
-  hash *= 0x100000001B3ull;
+  hash = fidonet::Fnv1a64(bytes, hash);
+  hash = fidonet::Fnv1a64("\xFF", hash);  // separates fields, so "ab","c" and "a","bc" differ
 }
 
 }  // namespace
@@ -74,9 +84,11 @@ bool HasDateStamps(const RawHeader& header) {
 MessageHeader ModuleHeaderOf(const StoredMessage& message, std::uint16_t ourZone, std::time_t arrivedAt) {
   const RawHeader& raw = message.header;
   MessageHeader header{};
-  header.attr = LoadLe16(raw.data(), kAttributeOffset);
-  // Fields one byte shorter than the module's, so the copy always ends in NUL.
-  static_assert(sizeof header.from == kFromSize && sizeof header.subject == kSubjectSize);
+  header.attr = Word(raw, kAttributeOffset);
+  // The fields are as wide as the module's; a name that fills its field is
+  // cut by one byte, so that the module's copy always ends in NUL.
+  static_assert(sizeof header.from == kFromSize && sizeof header.to == kToSize &&
+                sizeof header.subject == kSubjectSize);
   const std::string from = HeaderString(raw, kFromOffset, kFromSize);
   const std::string to = HeaderString(raw, kToOffset, kToSize);
   const std::string subject = HeaderString(raw, kSubjectOffset, kSubjectSize);
@@ -86,17 +98,17 @@ MessageHeader ModuleHeaderOf(const StoredMessage& message, std::uint16_t ourZone
 
   const Kludges kludges = ReadKludges(message.text);
   header.orig.zone = kludges.intlOrig ? kludges.intlOrig->zone : ourZone;
-  header.orig.net = LoadLe16(raw.data(), kOrigNetOffset);
-  header.orig.node = LoadLe16(raw.data(), kOrigNodeOffset);
+  header.orig.net = Word(raw, kOrigNetOffset);
+  header.orig.node = Word(raw, kOrigNodeOffset);
   header.orig.point = kludges.fromPoint;
   header.dest.zone = kludges.intlDest ? kludges.intlDest->zone : ourZone;
-  header.dest.net = LoadLe16(raw.data(), kDestNetOffset);
-  header.dest.node = LoadLe16(raw.data(), kDestNodeOffset);
+  header.dest.net = Word(raw, kDestNetOffset);
+  header.dest.node = Word(raw, kDestNodeOffset);
   header.dest.point = kludges.toPoint;
 
   if (HasDateStamps(raw)) {
-    header.written = DateStamp{LoadLe16(raw.data(), kWrittenStampOffset), LoadLe16(raw.data(), kWrittenStampOffset + 2)};
-    header.arrived = DateStamp{LoadLe16(raw.data(), kArrivedStampOffset), LoadLe16(raw.data(), kArrivedStampOffset + 2)};
+    header.written = DateStamp{Word(raw, kWrittenStampOffset), Word(raw, kWrittenStampOffset + 2)};
+    header.arrived = DateStamp{Word(raw, kArrivedStampOffset), Word(raw, kArrivedStampOffset + 2)};
   } else {
     header.arrived = StampOf(arrivedAt);
     header.written = ParseFidoDate(HeaderString(raw, kDateTimeOffset, kDateTimeSize)).value_or(header.arrived);
@@ -111,27 +123,31 @@ StoredMessage ComposeNotice(const MessageHeader& header, std::string_view body, 
   StoreString(raw, kFromOffset, kFromSize, FieldText(header.from));
   StoreString(raw, kToOffset, kToSize, FieldText(header.to));
   StoreString(raw, kSubjectOffset, kSubjectSize, FieldText(header.subject));
-  const std::string date = FormatFidoDate(header.written).value_or(*FormatFidoDate(StampOf(now)));
-  StoreString(raw, kDateTimeOffset, kDateTimeSize, date);
-  StoreLe16(raw.data(), kDestNodeOffset, header.dest.node);
-  StoreLe16(raw.data(), kOrigNodeOffset, header.orig.node);
-  StoreLe16(raw.data(), kOrigNetOffset, header.orig.net);
-  StoreLe16(raw.data(), kDestNetOffset, header.dest.net);
-  StoreLe16(raw.data(), kDestZoneOffset, header.dest.zone);
-  StoreLe16(raw.data(), kOrigZoneOffset, header.orig.zone);
-  StoreLe16(raw.data(), kDestPointOffset, header.dest.point);
-  StoreLe16(raw.data(), kOrigPointOffset, header.orig.point);
-  StoreLe16(raw.data(), kAttributeOffset, static_cast<std::uint16_t>(header.attr & 0xFFFFu));
+  // The module's stamp, else the clock's; a clock outside the years a
+  // DateTime can show gives the first moment it can.
+  std::optional<std::string> date = FormatFidoDate(header.written);
+  if (!date) date = FormatFidoDate(StampOf(now));
+  if (!date) date = fidonet::kFirstFidoDate;
+  StoreString(raw, kDateTimeOffset, kDateTimeSize, *date);
+  SetWord(raw, kDestNodeOffset, header.dest.node);
+  SetWord(raw, kOrigNodeOffset, header.orig.node);
+  SetWord(raw, kOrigNetOffset, header.orig.net);
+  SetWord(raw, kDestNetOffset, header.dest.net);
+  SetWord(raw, kDestZoneOffset, header.dest.zone);
+  SetWord(raw, kOrigZoneOffset, header.orig.zone);
+  SetWord(raw, kDestPointOffset, header.dest.point);
+  SetWord(raw, kOrigPointOffset, header.orig.point);
+  SetWord(raw, kAttributeOffset, static_cast<std::uint16_t>(header.attr & 0xFFFFu));
 
   const NodeAddress destNode{header.dest.zone, header.dest.net, header.dest.node, 0};
   const NodeAddress origNode{header.orig.zone, header.orig.net, header.orig.node, 0};
   std::string& text = message.text;
-  text = "\x01INTL " + FormatFtnAddress(destNode) + " " + FormatFtnAddress(origNode) + "\r";
+  text = "\x01INTL " + AddressText(destNode) + " " + AddressText(origNode) + "\r";
   if (header.orig.point != 0) text += "\x01" "FMPT " + std::to_string(header.orig.point) + "\r";
   if (header.dest.point != 0) text += "\x01TOPT " + std::to_string(header.dest.point) + "\r";
   char serialText[9];
   std::snprintf(serialText, sizeof serialText, "%08x", serial);
-  text += "\x01MSGID: " + FormatFtnAddress(header.orig) + " " + serialText + "\r";
+  text += "\x01MSGID: " + AddressText(header.orig) + " " + serialText + "\r";
   // The body's last piece ends with its NUL; the file's NUL is added on storing.
   text.append(body.substr(0, body.find('\0')));
   return message;
@@ -139,19 +155,19 @@ StoredMessage ComposeNotice(const MessageHeader& header, std::string_view body, 
 
 StoredMessage RewriteStored(const StoredMessage& message, std::uint32_t attr, std::uint16_t destPoint) {
   StoredMessage rewritten = message;
-  StoreLe16(rewritten.header.data(), kAttributeOffset, static_cast<std::uint16_t>(attr & 0xFFFFu));
+  SetWord(rewritten.header, kAttributeOffset, static_cast<std::uint16_t>(attr & 0xFFFFu));
   const std::uint16_t storedPoint = ReadKludges(message.text).toPoint;
   if (destPoint != storedPoint) {
     rewritten.text = WithDestPoint(message.text, destPoint);
-    if (!HasDateStamps(message.header) && LoadLe16(message.header.data(), kDestPointOffset) == storedPoint) {
-      StoreLe16(rewritten.header.data(), kDestPointOffset, destPoint);
+    if (!HasDateStamps(message.header) && Word(message.header, kDestPointOffset) == storedPoint) {
+      SetWord(rewritten.header, kDestPointOffset, destPoint);
     }
   }
   return rewritten;
 }
 
 std::uint64_t Fingerprint(const StoredMessage& message) {
-  std::uint64_t hash = 0xCBF29CE484222325ull;
+  std::uint64_t hash = fidonet::kFnv1aStart;
   const RawHeader& raw = message.header;
   Mix(hash, HeaderString(raw, kFromOffset, kFromSize));
   Mix(hash, HeaderString(raw, kToOffset, kToSize));

@@ -9,18 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "msgarea/le_bytes.h"
+#include "fidonet/little_endian.h"
+#include "files/atomic_file.h"
+#include "files/temporary_name.h"
 
 namespace listgate::msgarea {
 namespace {
 
-constexpr std::string_view kTemporaryPrefix = ".listgate-";
-constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr int kMaxNumberTries = 1000;
-
-bool EndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
 
 // `path` is taken relative to the directory `directoryFd` (or AT_FDCWD).
 bool ReadWholeFile(int directoryFd, const std::string& path, std::vector<std::uint8_t>& bytes, FileFacts& facts,
@@ -83,7 +79,7 @@ std::uint32_t MessageNumberOf(const std::string& name) {
   return number > 0xFFFFFFFFu ? 0 : static_cast<std::uint32_t>(number);
 }
 
-NetmailArea::NetmailArea(std::string directory, FileSystem& files) : directory_(std::move(directory)), files_(files) {}
+NetmailArea::NetmailArea(std::string directory, files::FileSystem& files) : directory_(std::move(directory)), files_(files) {}
 
 NetmailArea::~NetmailArea() {
   if (lockFd_ >= 0) ::close(lockFd_);
@@ -122,7 +118,7 @@ bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& rea
       return false;
     }
     const std::string name = item->d_name;
-    if (sweep && name.rfind(kTemporaryPrefix, 0) == 0 && EndsWith(name, kTemporarySuffix)) stale.push_back(name);
+    if (sweep && files::IsTemporaryName(name)) stale.push_back(name);
     const std::uint32_t number = MessageNumberOf(name);
     if (number == 0) continue;
     highest = std::max(highest, number);
@@ -143,7 +139,7 @@ bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& rea
     FileFacts facts;
     std::string ignored;
     if (ReadWholeFile(AT_FDCWD, PathOf("1.msg"), bytes, facts, ignored) && bytes.size() >= kHeaderSize) {
-      highWater_ = LoadLe16(bytes.data(), kReplyToOffset);
+      highWater_ = fidonet::LoadLe16(bytes.data() + kReplyToOffset);
     }
   }
   nextNumber_ = std::max(highest, highWater_) + 1;
@@ -162,28 +158,23 @@ bool NetmailArea::Read(const AreaEntry& entry, StoredMessage& message, FileFacts
   return ParseStoredMessage(bytes, message, reason);
 }
 
-std::string NetmailArea::TemporaryPath() {
-  return PathOf(std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" + std::to_string(++temporaryCount_) +
-                std::string(kTemporarySuffix));
-}
-
 int NetmailArea::StoreNew(const StoredMessage& message, std::uint32_t& number) {
-  const std::string temporary = TemporaryPath();
   const std::vector<std::uint8_t> bytes = SerializeStoredMessage(message);
-  if (const int error = files_.WriteNewFile(temporary, bytes, 0644); error != 0) return error;
-  int error = EEXIST;
-  std::string path;
+  files::AtomicFile file(files_);
+  int error = file.Create(directory_, "msg", 0644);
+  if (error == 0) error = file.Write(bytes);
+  if (error == 0) error = file.Finish();
+  if (error != 0) return error;
+  error = EEXIST;
   for (int tries = 0; tries < kMaxNumberTries && error == EEXIST; ++tries) {
     if (nextNumber_ < 2 || nextNumber_ == 0xFFFFFFFFu) {
       error = ENOSPC;  // no number left
       break;
     }
-    path = PathOf(std::to_string(nextNumber_) + ".msg");
-    error = files_.Link(temporary, path);
+    error = file.LinkTo(PathOf(std::to_string(nextNumber_) + ".msg"));
     if (error == 0) number = nextNumber_;
     ++nextNumber_;  // taken now, by us or by somebody else
   }
-  files_.Unlink(temporary);  // a leftover is removed by the next run
   if (error != 0) return error;
   unsynced_ = true;
   return 0;
@@ -197,14 +188,12 @@ int NetmailArea::Sync() {
 }
 
 int NetmailArea::Replace(const AreaEntry& entry, const StoredMessage& message, unsigned mode) {
-  const std::string temporary = TemporaryPath();
   const std::vector<std::uint8_t> bytes = SerializeStoredMessage(message);
-  if (const int error = files_.WriteNewFile(temporary, bytes, mode); error != 0) return error;
-  if (const int error = files_.Rename(temporary, PathOf(entry.name)); error != 0) {
-    files_.Unlink(temporary);
+  // Either version is whole; Sync makes the new one's name durable.
+  if (const int error = files::WriteFileAtomically(files_, PathOf(entry.name), bytes, mode, false); error != 0) {
     return error;
   }
-  unsynced_ = true;  // either version is whole; Sync makes the new one durable
+  unsynced_ = true;
   return 0;
 }
 

@@ -2,9 +2,9 @@
 // each atomic: a new message appears whole under a free number, a message is
 // replaced whole, a message is removed.
 //
-// One screen run at a time holds the area (Lock); temporary files are named
-// ".listgate-<pid>-<n>.tmp", never "*.msg", so no tosser ever picks one up,
-// and the next run removes any that a killed run left.
+// One screen run at a time holds the area (Lock); its temporary files are
+// never "*.msg" (files/temporary_name.h), so no tosser ever picks one up, and
+// the next run removes any that a killed run left.
 #ifndef LISTGATE_MSGAREA_NETMAIL_AREA_H
 #define LISTGATE_MSGAREA_NETMAIL_AREA_H
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "msgarea/file_system.h"
+#include "files/file_system.h"
 #include "msgarea/message_file.h"
 
 namespace listgate::msgarea {
@@ -31,7 +31,7 @@ struct FileFacts {
 
 class NetmailArea {
  public:
-  NetmailArea(std::string directory, FileSystem& files);
+  NetmailArea(std::string directory, files::FileSystem& files);
   ~NetmailArea();
   NetmailArea(const NetmailArea&) = delete;
   NetmailArea& operator=(const NetmailArea&) = delete;
@@ -68,14 +68,11 @@ class NetmailArea {
   int Sync();
 
  private:
-  std::string TemporaryPath();
-
   std::string directory_;
-  FileSystem& files_;
+  files::FileSystem& files_;
   int lockFd_ = -1;
   std::uint32_t highWater_ = 0;
   std::uint32_t nextNumber_ = 2;
-  unsigned temporaryCount_ = 0;
   bool unsynced_ = false;
 };
 

@@ -1,11 +1,13 @@
 #include "msgarea/screened_record.h"
 
-#include <charconv>
+#include <limits>
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
 #include <string_view>
-#include <unistd.h>
+
+#include "fidonet/numbers.h"
+#include "files/atomic_file.h"
 
 namespace listgate::msgarea {
 namespace {
@@ -30,13 +32,14 @@ std::string SerialLine(std::uint32_t serial) {
 
 template <typename Number>
 bool ParseHex(std::string_view text, Number& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-  return error == std::errc{} && end == text.data() + text.size() && !text.empty();
+  const std::optional<std::uint64_t> parsed = fidonet::ParseHex(text, std::numeric_limits<Number>::max());
+  if (parsed) value = static_cast<Number>(*parsed);
+  return parsed.has_value();
 }
 
 }  // namespace
 
-ScreenedRecord::ScreenedRecord(std::string path, FileSystem& files) : path_(std::move(path)), files_(files) {}
+ScreenedRecord::ScreenedRecord(std::string path, files::FileSystem& files) : path_(std::move(path)), files_(files) {}
 
 int ScreenedRecord::Load() {
   std::ifstream in(path_, std::ios::binary);
@@ -98,15 +101,7 @@ int ScreenedRecord::Compact(const std::function<bool(const std::string&)>& exist
   for (const auto& [name, fingerprint] : screened_) {
     if (exists(name)) text += EntryLine(name, fingerprint);
   }
-  // Named like the area's other temporary files, so a killed run's leftover is swept.
-  const std::size_t slash = path_.rfind('/');
-  const std::string directory = slash == std::string::npos ? std::string(".") : path_.substr(0, slash);
-  const std::string temporary = directory + "/.listgate-" + std::to_string(::getpid()) + "-record.tmp";
-  if (const int error = files_.WriteNewFile(temporary, Bytes(text), 0644); error != 0) return error;
-  if (const int error = files_.Rename(temporary, path_); error != 0) {
-    files_.Unlink(temporary);
-    return error;
-  }
+  if (const int error = files::WriteFileAtomically(files_, path_, Bytes(text), 0644, false); error != 0) return error;
   waiting_.clear();
   return 0;
 }

@@ -26,7 +26,7 @@
 #include <map>
 #include <string>
 
-#include "msgarea/file_system.h"
+#include "files/file_system.h"
 
 namespace listgate::msgarea {
 
@@ -34,7 +34,7 @@ inline constexpr const char* kScreenedRecordName = "listgate.screened";
 
 class ScreenedRecord {
  public:
-  ScreenedRecord(std::string path, FileSystem& files);
+  ScreenedRecord(std::string path, files::FileSystem& files);
 
   // Reads the record; a missing file is an empty record. Lines that cannot
   // be read are skipped and counted.
@@ -52,7 +52,7 @@ class ScreenedRecord {
 
  private:
   std::string path_;
-  FileSystem& files_;
+  files::FileSystem& files_;
   std::map<std::string, std::uint64_t> screened_;
   std::uint32_t lastSerial_ = 0;
   std::string waiting_;

@@ -1,6 +1,6 @@
-// Byte layout of a Version 7 nodelist index (NODEX.NDX), and the only code that
-// touches its raw bytes: little-endian loads and stores at named offsets, byte
-// by byte, so no field is ever read through a misaligned pointer.
+// Byte layout of a Version 7 nodelist index (NODEX.NDX): the one home of its
+// offsets, used by the search, the writer and the checker. Fields are loaded
+// byte by byte, so none is ever read through a misaligned pointer.
 //
 // The file is a row of blocks; block n starts at byte blockSize * n.
 //
@@ -78,6 +78,9 @@ inline constexpr std::size_t kMaxKeyLength = kKeyBufferBytes - 1;
 inline constexpr std::size_t kNodeKeyBytes = 6;   // zone, net, node
 inline constexpr std::size_t kPointKeyBytes = 8;  // zone, net, node, point
 
+// The search's own loads: the module links nothing of the tools, so it keeps
+// these three rather than fidonet/little_endian.h, which the writer and the
+// checker use with the offsets above.
 inline std::uint16_t LoadU16(const unsigned char* at) {
   return static_cast<std::uint16_t>(at[0] | at[1] << 8);
 }
@@ -90,16 +93,6 @@ inline std::int32_t LoadS32(const unsigned char* at) {
   const std::uint32_t bits = std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 |
                              std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24;
   return static_cast<std::int32_t>(bits);
-}
-
-inline void StoreU16(unsigned char* at, std::uint16_t value) {
-  at[0] = static_cast<unsigned char>(value & 0xFFu);
-  at[1] = static_cast<unsigned char>(value >> 8);
-}
-
-inline void StoreS32(unsigned char* at, std::int32_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>((bits >> (8 * i)) & 0xFFu);
 }
 
 }  // namespace listgate::nodelist::layout

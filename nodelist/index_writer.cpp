@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "fidonet/little_endian.h"
 #include "nodelist/index_layout.h"
 
 namespace listgate::nodelist {
@@ -40,11 +41,11 @@ struct Level {
 
 Key MakeKey(const IndexRecord& record) {
   Key key;
-  StoreU16(key.bytes.data() + 0, record.address.zone);
-  StoreU16(key.bytes.data() + 2, record.address.net);
-  StoreU16(key.bytes.data() + 4, record.address.node);
+  fidonet::StoreLe16(key.bytes.data() + 0, record.address.zone);
+  fidonet::StoreLe16(key.bytes.data() + 2, record.address.net);
+  fidonet::StoreLe16(key.bytes.data() + 4, record.address.node);
   if (record.pointKey) {
-    StoreU16(key.bytes.data() + 6, record.address.point);
+    fidonet::StoreLe16(key.bytes.data() + 6, record.address.point);
     key.length = kPointKeyBytes;
   } else {
     key.length = kNodeKeyBytes;
@@ -131,20 +132,20 @@ void WriteNode(const Node& source, std::int32_t previous, std::int32_t next, uns
   std::size_t keyBytes = 0;
   for (const Entry& e : source.entries) keyBytes += e.key.length;
 
-  StoreS32(block + node::kFirstChild, source.firstChild);
-  StoreS32(block + node::kPrevious, previous);
-  StoreS32(block + node::kNext, next);
-  StoreU16(block + node::kEntryCount, static_cast<std::uint16_t>(source.entries.size()));
-  StoreU16(block + node::kFirstKeyOffset,
-           source.entries.empty() ? std::uint16_t{0} : static_cast<std::uint16_t>(kBlockBytes - keyBytes));
+  fidonet::StoreLe32(block + node::kFirstChild, static_cast<std::uint32_t>(source.firstChild));
+  fidonet::StoreLe32(block + node::kPrevious, static_cast<std::uint32_t>(previous));
+  fidonet::StoreLe32(block + node::kNext, static_cast<std::uint32_t>(next));
+  fidonet::StoreLe16(block + node::kEntryCount, static_cast<std::uint16_t>(source.entries.size()));
+  fidonet::StoreLe16(block + node::kFirstKeyOffset,
+                     source.entries.empty() ? std::uint16_t{0} : static_cast<std::uint16_t>(kBlockBytes - keyBytes));
 
   std::size_t keyOffset = kBlockBytes - keyBytes;
   unsigned char* entry = block + node::kEntries;
   for (const Entry& e : source.entries) {
-    StoreU16(entry + entry::kKeyOffset, static_cast<std::uint16_t>(keyOffset));
-    StoreU16(entry + entry::kKeyLength, static_cast<std::uint16_t>(e.key.length));
-    StoreS32(entry + entry::kValue, e.value);
-    if (!leaf) StoreS32(entry + entry::kChild, e.child);
+    fidonet::StoreLe16(entry + entry::kKeyOffset, static_cast<std::uint16_t>(keyOffset));
+    fidonet::StoreLe16(entry + entry::kKeyLength, static_cast<std::uint16_t>(e.key.length));
+    fidonet::StoreLe32(entry + entry::kValue, static_cast<std::uint32_t>(e.value));
+    if (!leaf) fidonet::StoreLe32(entry + entry::kChild, static_cast<std::uint32_t>(e.child));
     std::copy_n(e.key.bytes.data(), e.key.length, block + keyOffset);
     keyOffset += e.key.length;
     entry += entryBytes;
@@ -152,16 +153,16 @@ void WriteNode(const Node& source, std::int32_t previous, std::int32_t next, uns
 }
 
 void WriteControlBlock(std::int32_t root, std::int32_t highLeaf, std::size_t levels, unsigned char* block) {
-  StoreU16(block + control::kBlockSize, static_cast<std::uint16_t>(kBlockBytes));
-  StoreS32(block + control::kRootBlock, root);
-  StoreS32(block + control::kHighBlock, root);
-  StoreS32(block + control::kLowLeaf, 1);
-  StoreS32(block + control::kHighLeaf, highLeaf);
-  StoreS32(block + control::kFreeList, 0);
-  StoreU16(block + control::kLevels, static_cast<std::uint16_t>(levels));
+  fidonet::StoreLe16(block + control::kBlockSize, static_cast<std::uint16_t>(kBlockBytes));
+  fidonet::StoreLe32(block + control::kRootBlock, static_cast<std::uint32_t>(root));
+  fidonet::StoreLe32(block + control::kHighBlock, static_cast<std::uint32_t>(root));
+  fidonet::StoreLe32(block + control::kLowLeaf, 1);
+  fidonet::StoreLe32(block + control::kHighLeaf, static_cast<std::uint32_t>(highLeaf));
+  fidonet::StoreLe32(block + control::kFreeList, 0);
+  fidonet::StoreLe16(block + control::kLevels, static_cast<std::uint16_t>(levels));
   std::uint16_t parity = 0;
-  for (std::size_t at = 0; at < control::kParity; at += 2) parity ^= LoadU16(block + at);
-  StoreU16(block + control::kParity, parity);
+  for (std::size_t at = 0; at < control::kParity; at += 2) parity ^= fidonet::LoadLe16(block + at);
+  fidonet::StoreLe16(block + control::kParity, parity);
 }
 
 }  // namespace

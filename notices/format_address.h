@@ -1,14 +1,19 @@
-// Addresses and dates as notices show them.
+// An address as notices show it.
 #ifndef LISTGATE_NOTICES_FORMAT_ADDRESS_H
 #define LISTGATE_NOTICES_FORMAT_ADDRESS_H
+
+#include <cstddef>
 
 #include "host/records.h"
 
 namespace listgate {
 
-// "zone:net/node", with ".point" for a non-zero point. The text lives in the
-// module-wide address buffer until the next call.
-const char* FormatAddress(const NodeAddress* address);
+// Room for the longest address text, "65535:65535/65535.65535", and its NUL.
+inline constexpr std::size_t kAddressTextSize = 24;
+
+// Writes "zone:net/node", with ".point" for a non-zero point, into `text`,
+// which the caller owns, and answers it.
+const char* FormatAddress(const NodeAddress* address, char (&text)[kAddressTextSize]);
 
 }  // namespace listgate
 

@@ -5,10 +5,8 @@
 #include <memory>
 #include <new>
 
-#include "feature/feature_state.h"
-#include "notices/format_address.h"
+#include "notices/date_stamp.h"
 #include "notices/soh_marks.h"
-#include "notices/stamp_now.h"
 #include "notices/templates.h"
 
 namespace listgate {
@@ -42,9 +40,10 @@ int FieldLength(const char* field, std::size_t width) { return static_cast<int>(
 // shortened so that the whole explanation, the original header lines
 // included, fits the buffer.
 std::uint32_t FormatExplanation(char* buffer, const char* explanationTemplate, const MessageHeader& message,
-                                const NodeAddress& ourAddress) {
-  const char* sysop = State().sysopName ? State().sysopName.get() : "";
-  const char* ourText = FormatAddress(&ourAddress);
+                                const NodeAddress& ourAddress, const NoticeSettings& settings,
+                                char (&addressText)[kAddressTextSize]) {
+  const char* sysop = settings.sysopName != nullptr ? settings.sysopName : "";
+  const char* ourText = FormatAddress(&ourAddress, addressText);
   const auto format = [&](char* out, std::size_t size, int sysopLength) {
     return std::snprintf(out, size, explanationTemplate, sysopLength, sysop, ourText,
                          FieldLength(message.from, sizeof message.from), message.from,
@@ -61,19 +60,20 @@ std::uint32_t FormatExplanation(char* buffer, const char* explanationTemplate, c
   return static_cast<std::uint32_t>(written);
 }
 
-MessageHeader NoticeHeader(const NetmailBlock& block, const MessageHeader& message, const NoticeVariant& variant) {
+MessageHeader NoticeHeader(const NetmailBlock& block, const MessageHeader& message, const NoticeVariant& variant,
+                           const NoticeSettings& settings, char (&addressText)[kAddressTextSize]) {
   MessageHeader header;
   std::memset(&header, 0, sizeof header);
   header.orig = block.ourAddress;
   header.dest = variant.toSender ? message.orig : message.dest;
-  std::memcpy(header.from, kFeatureName, sizeof kFeatureName);
+  std::memcpy(header.from, settings.senderName, strnlen(settings.senderName, sizeof header.from - 1));
   const char* addressee = variant.toSender ? message.from : message.to;
   std::memcpy(header.to, addressee, strnlen(addressee, sizeof header.to - 1));
-  std::snprintf(header.subject, sizeof header.subject, "NetMail bounced by %s", FormatAddress(&header.orig));
+  std::snprintf(header.subject, sizeof header.subject, "NetMail bounced by %s", FormatAddress(&header.orig, addressText));
   StampNow(&header.written);
   header.attr = ATTR_LOCAL;
   header.arrived = header.written;
-  if (State().killSent != 0) header.attr = ATTR_LOCAL | ATTR_KILL_SENT;
+  if (settings.killSent) header.attr = ATTR_LOCAL | ATTR_KILL_SENT;
   return header;
 }
 
@@ -84,17 +84,16 @@ void ReportFailure() { std::fputs("ListGate:  Couldn't create bounce message.\n"
 // notice was stored: every write and the close succeeded. Otherwise it leaves
 // exactly as it came in, so that the Host never deletes a message whose text
 // was not kept in a notice.
-void SendNotice(NetmailBlock* block, const NoticeVariant& variant) {
-  FeatureState& state = State();
-  ++state.bounced;
-
+NoticeResult SendNotice(NetmailBlock* block, const NoticeVariant& variant, const NoticeSettings& settings,
+                        char (&addressText)[kAddressTextSize]) {
   MessageHeader& message = *block->header;
-  MessageHeader header = NoticeHeader(*block, message, variant);
+  MessageHeader header = NoticeHeader(*block, message, variant, settings, addressText);
 
   std::unique_ptr<char[]> explanation(new (std::nothrow) char[kExplanationSize]);
   std::uint32_t explanationLength = 0;
   if (explanation) {
-    explanationLength = FormatExplanation(explanation.get(), variant.explanationTemplate, message, block->ourAddress);
+    explanationLength = FormatExplanation(explanation.get(), variant.explanationTemplate, message, block->ourAddress,
+                                          settings, addressText);
   }
 
   char* text = block->text;
@@ -102,14 +101,14 @@ void SendNotice(NetmailBlock* block, const NoticeVariant& variant) {
   SohMarks marks;
   if (!marks.Reserve(textLength)) {
     ReportFailure();
-    return;
+    return NoticeResult::kFailed;
   }
 
   AreaOperations* operations = block->area->operations;
   MessageHandle notice = operations->openMessage(block->area, 0, 0);
   if (notice == nullptr) {
     ReportFailure();
-    return;
+    return NoticeResult::kFailed;
   }
   AreaOperations* noticeOperations = notice->area->operations;
   const std::uint32_t totalLength = textLength + explanationLength + sizeof kTrailer;
@@ -123,21 +122,26 @@ void SendNotice(NetmailBlock* block, const NoticeVariant& variant) {
   if (!stored) {
     marks.Restore(text);
     ReportFailure();
-    return;
+    return NoticeResult::kFailed;
   }
 
-  if (state.kill != 0) {
+  if (settings.kill) {
     block->action = variant.killAction;
   } else {
     block->action = variant.action;
     message.attr |= ATTR_SENT | ATTR_ORPHAN;
   }
+  return NoticeResult::kStored;
 }
 
 }  // namespace
 
-void ReturnNotice(NetmailBlock* block) { SendNotice(block, kReturn); }
+NoticeResult ReturnNotice(NetmailBlock* block, const NoticeSettings& settings, char (&addressText)[kAddressTextSize]) {
+  return SendNotice(block, kReturn, settings, addressText);
+}
 
-void ForwardNotice(NetmailBlock* block) { SendNotice(block, kForward); }
+NoticeResult ForwardNotice(NetmailBlock* block, const NoticeSettings& settings, char (&addressText)[kAddressTextSize]) {
+  return SendNotice(block, kForward, settings, addressText);
+}
 
 }  // namespace listgate

@@ -2,18 +2,36 @@
 // Host's area operations, that carries the message in hand with an
 // explanation. Afterwards the block's action field tells the Host what to do
 // with the message in hand.
+//
+// A service of screening: it keeps no state. The settings come in, the result
+// goes out; screening owns the counter of notices and the address buffer.
 #ifndef LISTGATE_NOTICES_NOTICE_H
 #define LISTGATE_NOTICES_NOTICE_H
 
 #include "host/records.h"
+#include "notices/format_address.h"
 
 namespace listgate {
 
-// Destination unlisted: the notice goes back to the sender.
-void ReturnNotice(NetmailBlock* block);
+// The module's settings that shape a notice.
+struct NoticeSettings {
+  const char* senderName = "";      // the notice's from: the module's name (8 characters at most)
+  const char* sysopName = nullptr;  // signs the notice; null: none configured
+  bool kill = false;                // the Host deletes the message in hand instead of marking it
+  bool killSent = false;            // the notice carries KillSent
+};
+
+enum class NoticeResult {
+  kStored,  // written and closed; action set; Sent and Orphan added unless kill
+  kFailed,  // not stored: the message in hand, action included, is exactly as it came in
+};
+
+// Destination unlisted: the notice goes back to the sender. `addressText` is
+// the caller's buffer for our address as text; it holds it afterwards.
+NoticeResult ReturnNotice(NetmailBlock* block, const NoticeSettings& settings, char (&addressText)[kAddressTextSize]);
 
 // Sender unlisted: the notice goes on to the recipient.
-void ForwardNotice(NetmailBlock* block);
+NoticeResult ForwardNotice(NetmailBlock* block, const NoticeSettings& settings, char (&addressText)[kAddressTextSize]);
 
 }  // namespace listgate
 

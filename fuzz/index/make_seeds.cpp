@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "nodelist/index_layout.h"
+#include "fidonet/little_endian.h"
 #include "nodelist/index_writer.h"
 
 namespace {
@@ -31,10 +31,10 @@ std::vector<IndexRecord> Nodes(int count, bool withPoints) {
 
 void Write(const std::string& folder, const char* name, NodeAddress target, const std::vector<IndexRecord>& records) {
   std::vector<std::uint8_t> bytes(8);
-  listgate::nodelist::layout::StoreU16(bytes.data(), target.zone);
-  listgate::nodelist::layout::StoreU16(bytes.data() + 2, target.net);
-  listgate::nodelist::layout::StoreU16(bytes.data() + 4, target.node);
-  listgate::nodelist::layout::StoreU16(bytes.data() + 6, target.point);
+  listgate::fidonet::StoreLe16(bytes.data(), target.zone);
+  listgate::fidonet::StoreLe16(bytes.data() + 2, target.net);
+  listgate::fidonet::StoreLe16(bytes.data() + 4, target.node);
+  listgate::fidonet::StoreLe16(bytes.data() + 6, target.point);
   const std::vector<std::uint8_t> index = BuildIndexFile(records);
   bytes.insert(bytes.end(), index.begin(), index.end());
   std::ofstream(folder + "/" + name, std::ios::binary)

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/compiler/temp_folder.h"
+#include "tests/support/temp_dir.h"
 
 namespace listgate {
 namespace {
 
-using testing::TempFolder;
+using testing::TempDir;
 
 struct RunResult {
   int code;
@@ -39,7 +39,7 @@ const char* const kList =
     "not a line\r\n";
 
 TEST(ListgateCommand, CompileWarnsPerLineThenLookupAndCheckAnswer) {
-  TempFolder folder;
+  TempDir folder;
   folder.Write("NODELIST.184", kList);
   folder.Write("POINTS", "Boss,2:240/1\r\n,7,Pt,Bonn,Pt_Op,-Unpublished-,300\r\n");
   const RunResult compile = Listgate("compile -o " + folder.path() + " " + folder / "NODELIST.*" + " --points " + folder / "POINTS");
@@ -66,7 +66,7 @@ TEST(ListgateCommand, CompileWarnsPerLineThenLookupAndCheckAnswer) {
 }
 
 TEST(ListgateCommand, LookupReadsTheIndexesOfTheHostConfiguration) {
-  TempFolder folder;
+  TempDir folder;
   folder.Write("NODELIST.184", kList);
   ASSERT_EQ(Listgate("compile -q -o " + folder.path() + " " + folder / "NODELIST.184").code, 0);
   folder.Write("host.cfg", "Address 2:240/1\nNetmail " + folder.path() + "\nLog " + folder / "log" +
@@ -79,7 +79,7 @@ TEST(ListgateCommand, LookupReadsTheIndexesOfTheHostConfiguration) {
 }
 
 TEST(ListgateCommand, ErrorExits) {
-  TempFolder folder;
+  TempDir folder;
   folder.Write("NODELIST.184", kList);
   ASSERT_EQ(Listgate("compile -q -o " + folder.path() + " " + folder / "NODELIST.184").code, 0);
   const std::string index = folder.Read("NODEX.ndx");

@@ -1,21 +1,30 @@
 #include "compiler/compile_job.h"
 
 #include <gtest/gtest.h>
+
+#include "fidonet/address.h"
+#include "nodelist/v7_data_layout.h"
+#include "nodelist/v7_record_reader.h"
 #include <sys/resource.h>
 
 #include <csignal>
 #include <filesystem>
 
-#include "compiler/v7_record_reader.h"
-#include "compiler/little_endian.h"
+#include "nodelist/v7_record_reader.h"
+#include "fidonet/little_endian.h"
 #include "compiler/v7_data_writer.h"
 #include "nodelist/index_search.h"
-#include "tests/compiler/temp_folder.h"
+#include "tests/support/temp_dir.h"
 
 namespace listgate::compiler {
 namespace {
 
-using testing::TempFolder;
+using fidonet::AddressText;
+using nodelist::ReadDatRecord;
+using nodelist::ReadDtpLine;
+using nodelist::dtp::kNoLink;
+
+using testing::TempDir;
 using Texts = std::vector<std::string>;
 
 class CompileJob : public ::testing::Test {
@@ -45,7 +54,7 @@ class CompileJob : public ::testing::Test {
     return line ? *line : "(no line: " + error + ")";
   }
 
-  TempFolder folder_;
+  TempDir folder_;
   CompileOptions options_;
   Texts warnings_;
 };
@@ -102,8 +111,8 @@ TEST_F(CompileJob, DtpLinksFollowTheNodelistTree) {
     const std::size_t at = record && record->dtpOffset ? *record->dtpOffset : 0;
     EXPECT_LE(at + 24, dtp.size());
     const bool point = a.point != 0;
-    return Entry{Load32(bytes, at + 4), Load32(bytes, at + 12), point ? std::uint16_t{0} : Load16(bytes, at + 18),
-                 point ? kNoLink : Load32(bytes, at + 20)};
+    return Entry{fidonet::LoadLe32(bytes + at + 4), fidonet::LoadLe32(bytes + at + 12), point ? std::uint16_t{0} : fidonet::LoadLe16(bytes + at + 18),
+                 point ? kNoLink : fidonet::LoadLe32(bytes + at + 20)};
   };
   const auto dat = [&](NodeAddress a) { return static_cast<std::uint32_t>(Find(a)); };
   const Entry zone = entryOf({2, 2, 0, 0}), host = entryOf({2, 240, 0, 0});
@@ -185,7 +194,7 @@ TEST_F(CompileJob, TheWildcardMeansTheHighestDayNumber) {
 }
 
 // The files of an earlier compile, for checking that a failed one leaves them alone.
-Texts OutputFiles(const TempFolder& folder) {
+Texts OutputFiles(const TempDir& folder) {
   Texts names;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
     names.push_back(entry.path().filename().string());

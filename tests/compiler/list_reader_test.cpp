@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "fidonet/address.h"
+#include "nodelist/v7_data_layout.h"
+#include "nodelist/v7_record_reader.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +15,11 @@
 
 namespace listgate::compiler {
 namespace {
+
+using fidonet::AddressText;
+using nodelist::ReadDatRecord;
+using nodelist::ReadDtpLine;
+using nodelist::dtp::kNoLink;
 
 struct ReadResult {
   std::unique_ptr<std::string> text;  // the systems' views point into it

@@ -2,29 +2,40 @@
 // every address up through the module's own search.
 #include <gtest/gtest.h>
 
+#include "fidonet/address.h"
+#include "nodelist/index_check.h"
+#include "nodelist/v7_data_layout.h"
+#include "nodelist/v7_record_reader.h"
+
 #include <map>
 
 #include "compiler/compile_job.h"
-#include "compiler/index_check.h"
-#include "compiler/little_endian.h"
+#include "fidonet/little_endian.h"
 #include "compiler/v7_data_writer.h"
-#include "compiler/v7_record_reader.h"
+#include "nodelist/v7_record_reader.h"
 #include "nodelist/index_search.h"
 #include "tests/compiler/nodelist_generator.h"
-#include "tests/compiler/temp_folder.h"
+#include "tests/support/temp_dir.h"
 
 namespace listgate::compiler {
 namespace {
 
+using fidonet::AddressText;
+using nodelist::CheckIndex;
+using nodelist::IndexCheckResult;
+using nodelist::ReadDatRecord;
+using nodelist::ReadDtpLine;
+using nodelist::dtp::kNoLink;
+
 using testing::GeneratedLists;
-using testing::TempFolder;
+using testing::TempDir;
 
 class RoundTrip : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { lists_ = new GeneratedLists(testing::GenerateLists(40000, 100000)); }
   static void TearDownTestSuite() { delete lists_; }
 
-  CompileReport Compile(const TempFolder& folder, const std::string& points) {
+  CompileReport Compile(const TempDir& folder, const std::string& points) {
     folder.Write("NODELIST.184", lists_->nodelist);
     folder.Write("POINTS", points);
     CompileOptions options;
@@ -45,7 +56,7 @@ class RoundTrip : public ::testing::Test {
 GeneratedLists* RoundTrip::lists_ = nullptr;
 
 TEST_F(RoundTrip, EveryListedAddressIsFoundWithItsRecordAndNoOtherIs) {
-  TempFolder folder;
+  TempDir folder;
   const CompileReport report = Compile(folder, lists_->bossPoints);
   EXPECT_TRUE(warnings_.empty()) << warnings_.front();
   ASSERT_EQ(report.nodes, 40000u);
@@ -58,10 +69,10 @@ TEST_F(RoundTrip, EveryListedAddressIsFoundWithItsRecordAndNoOtherIs) {
     const std::int32_t value = Find(index, a);
     ASSERT_GE(value, 0) << AddressText(a);
     const auto offset = static_cast<std::size_t>(value);
-    ASSERT_LE(offset + kDatFixedSize, dat.size());
-    const bool isPoint = (Load16(bytes, offset + 12) & kFlagPoint) != 0;
-    const NodeAddress stored{Load16(bytes, offset), Load16(bytes, offset + 2), Load16(bytes, offset + 4),
-                             static_cast<std::uint16_t>(isPoint ? Load16(bytes, offset + 6) : 0)};
+    ASSERT_LE(offset + nodelist::dat::kFixedSize, dat.size());
+    const bool isPoint = (fidonet::LoadLe16(bytes + offset + 12) & kFlagPoint) != 0;
+    const NodeAddress stored{fidonet::LoadLe16(bytes + offset), fidonet::LoadLe16(bytes + offset + 2), fidonet::LoadLe16(bytes + offset + 4),
+                             static_cast<std::uint16_t>(isPoint ? fidonet::LoadLe16(bytes + offset + 6) : 0)};
     ASSERT_EQ(AddressText(stored), AddressText(a));
   };
   for (const NodeAddress& a : lists_->nodes) expectListed(a);
@@ -89,7 +100,7 @@ TEST_F(RoundTrip, EveryListedAddressIsFoundWithItsRecordAndNoOtherIs) {
 }
 
 TEST_F(RoundTrip, TheIndexIsGoodAndBothPointlistFormsGiveTheSameIndex) {
-  TempFolder boss, point;
+  TempDir boss, point;
   Compile(boss, lists_->bossPoints);
   Compile(point, lists_->pointPoints);
   const std::string index = boss.Read("NODEX.ndx");
@@ -103,7 +114,7 @@ TEST_F(RoundTrip, TheIndexIsGoodAndBothPointlistFormsGiveTheSameIndex) {
 }
 
 TEST_F(RoundTrip, TheDtpHoldsEachRawLine) {
-  TempFolder folder;
+  TempDir folder;
   Compile(folder, lists_->bossPoints);
   for (std::size_t i = 0; i < lists_->nodes.size(); i += 997) {
     NodeAddress a = lists_->nodes[i];

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "run_process.h"
-#include "screen_fixture.h"
+#include "tests/support/run_process.h"
+#include "tests/support/screen_fixture.h"
 
 namespace listgate::testing {
 namespace {

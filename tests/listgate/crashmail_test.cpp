@@ -15,9 +15,10 @@
 #include <fstream>
 #include <set>
 
-#include "msgarea/le_bytes.h"
-#include "run_process.h"
-#include "screen_fixture.h"
+#include "fidonet/little_endian.h"
+#include "msgarea/kludges.h"
+#include "tests/support/run_process.h"
+#include "tests/support/screen_fixture.h"
 
 namespace listgate::testing {
 namespace {
@@ -42,16 +43,15 @@ std::string CString(const std::vector<std::uint8_t>& bytes, std::size_t& at) {
 
 // Type-2 packets (FTS-0001): a 58-byte header, then packed messages.
 std::vector<PackedMessage> ReadPacket(const std::vector<std::uint8_t>& bytes) {
-  using msgarea::LoadLe16;
-  std::vector<PackedMessage> messages;
-  if (bytes.size() < 58 || LoadLe16(bytes.data(), 18) != 2) return messages;
-  const std::string packetDest = std::to_string(LoadLe16(bytes.data(), 22)) + "/" + std::to_string(LoadLe16(bytes.data(), 2));
+    std::vector<PackedMessage> messages;
+  if (bytes.size() < 58 || fidonet::LoadLe16(bytes.data() + 18) != 2) return messages;
+  const std::string packetDest = std::to_string(fidonet::LoadLe16(bytes.data() + 22)) + "/" + std::to_string(fidonet::LoadLe16(bytes.data() + 2));
   std::size_t at = 58;
-  while (at + 34 <= bytes.size() && LoadLe16(bytes.data(), at) == 2) {
+  while (at + 34 <= bytes.size() && fidonet::LoadLe16(bytes.data() + at) == 2) {
     PackedMessage message;
     message.packetDest = packetDest;
-    message.dest.node = LoadLe16(bytes.data(), at + 4);
-    message.dest.net = LoadLe16(bytes.data(), at + 8);
+    message.dest.node = fidonet::LoadLe16(bytes.data() + at + 4);
+    message.dest.net = fidonet::LoadLe16(bytes.data() + at + 8);
     at += 34;
     message.to = CString(bytes, at);
     message.from = CString(bytes, at);
@@ -129,7 +129,7 @@ class CrashmailTest : public ::testing::Test {
     ASSERT_EQ(scan.exitCode, 0) << scan.out;
 
     std::set<std::string> sent;
-    for (const PackedMessage& message : Outbound()) sent.insert(message.to + " " + msgarea::FormatFtnAddress(message.dest));
+    for (const PackedMessage& message : Outbound()) sent.insert(message.to + " " + fidonet::AddressText(message.dest));
     // The return notice to the point that wrote 10.msg, the forward notice to
     // the recipient of 11.msg, the readdressed crash mail to the boss without
     // TOPT, the crash mail to a listed point with it; nothing else.
@@ -152,7 +152,7 @@ class CrashmailTest : public ::testing::Test {
         EXPECT_FALSE(area.count(bounced)) << bounced;
       } else {
         ASSERT_TRUE(area.count(bounced)) << bounced;
-        EXPECT_EQ(msgarea::LoadLe16(area.at(bounced).data(), msgarea::kAttributeOffset) & 0x0048, 0x0048) << bounced;
+        EXPECT_EQ(fidonet::LoadLe16(area.at(bounced).data() + msgarea::kAttributeOffset) & 0x0048, 0x0048) << bounced;
       }
     }
 

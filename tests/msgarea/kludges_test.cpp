@@ -32,15 +32,5 @@ TEST(KludgesTest, ReadsOnlyControlLines) {
   EXPECT_EQ(kludges.fromPoint, 0);
 }
 
-TEST(KludgesTest, AddressTexts) {
-  const auto address = ParseFtnAddress("2:240/5.7@fidonet");
-  ASSERT_TRUE(address.has_value());
-  EXPECT_EQ(FormatFtnAddress(*address), "2:240/5.7");
-  EXPECT_EQ(FormatFtnAddress(NodeAddress{65535, 65535, 65535, 0}), "65535:65535/65535");
-  for (const char* bad : {"2:240", "2/240:5", "2:240/5.", "2:240/65536", ":240/5", "2:240/5x"}) {
-    EXPECT_FALSE(ParseFtnAddress(bad).has_value()) << bad;
-  }
-}
-
 }  // namespace
 }  // namespace listgate::msgarea

@@ -4,13 +4,15 @@
 
 #include <cstring>
 
-#include "msgarea/fido_date.h"
+#include "fidonet/fido_date.h"
 #include "msgarea/kludges.h"
 #include "msgarea/message_file.h"
-#include "raw_message.h"
+#include "tests/support/raw_message.h"
 
 namespace listgate::msgarea {
 namespace {
+
+using fidonet::StampOf;
 
 using listgate::testing::RawMessage;
 
@@ -109,37 +111,6 @@ TEST(MessageFileTest, ZonesAndPointsAreNotTakenForStamps) {
   }
 }
 
-TEST(MessageFileTest, DateTextForms) {
-  struct Case {
-    const char* text;
-    std::optional<DateStamp> stamp;
-  };
-  const Case cases[] = {
-      {"14 Mar 95  13:45:09", Stamp(1995, 3, 14, 13, 45, 8)},
-      {"01 Jan 00  00:00:00", Stamp(2000, 1, 1, 0, 0, 0)},
-      {"31 Dec 79  23:59:59", Stamp(2079, 12, 31, 23, 59, 58)},
-      {"01 Jan 80  00:00:00", Stamp(1980, 1, 1, 0, 0, 0)},
-      {"Mon  1 Jan 86 02:34", Stamp(1986, 1, 1, 2, 34, 0)},
-      {"Tue 14 Mar 95 13:45", Stamp(1995, 3, 14, 13, 45, 0)},
-      {"14 Foo 95  13:45:09", std::nullopt},
-      {"32 Mar 95  13:45:09", std::nullopt},
-      {"14 Mar 95  24:00:00", std::nullopt},
-      {"14 Mar 1995  13:45:09", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    const auto parsed = ParseFidoDate(c.text);
-    ASSERT_EQ(parsed.has_value(), c.stamp.has_value()) << c.text;
-    if (parsed) {
-      EXPECT_EQ(parsed->date, c.stamp->date) << c.text;
-      EXPECT_EQ(parsed->time, c.stamp->time) << c.text;
-    }
-  }
-  EXPECT_EQ(FormatFidoDate(Stamp(1995, 3, 14, 13, 45, 8)).value(), "14 Mar 95  13:45:08");
-  EXPECT_EQ(FormatFidoDate(Stamp(2007, 11, 2, 9, 5, 0)).value(), "02 Nov 07  09:05:00");
-  EXPECT_FALSE(FormatFidoDate(DateStamp{0, 0}).has_value());
-}
-
 TEST(MessageFileTest, TextEndsAtTheFirstNulOrTheEndOfTheFile) {
   RawMessage withStaleBytes;
   withStaleBytes.text = "Body\r";
@@ -200,8 +171,8 @@ TEST(MessageFileTest, NoticeCarriesIntlPointsMsgidAndTheBodyAsGiven) {
   EXPECT_STREQ(header.to, "Anna Sender");
   EXPECT_STREQ(header.subject, "NetMail bounced by 2:240/1");
   EXPECT_EQ(HeaderString(reread.header, kDateTimeOffset, kDateTimeSize), "16 Dec 26  13:45:08");
-  EXPECT_EQ(LoadLe16(reread.header.data(), kDestZoneOffset), 1);
-  EXPECT_EQ(LoadLe16(reread.header.data(), kDestPointOffset), 7);
+  EXPECT_EQ(fidonet::LoadLe16(reread.header.data() + kDestZoneOffset), 1);
+  EXPECT_EQ(fidonet::LoadLe16(reread.header.data() + kDestPointOffset), 7);
 }
 
 TEST(MessageFileTest, NoticeFromAPointCarriesFmptAndItsPointInTheMsgid) {
@@ -217,7 +188,7 @@ TEST(MessageFileTest, RewriteChangesTheAttributeWordAndKeepsTheStoredText) {
   raw.afterNul = "stale";
   const StoredMessage stored = Parse(raw.Bytes());
   const StoredMessage marked = RewriteStored(stored, 0x0001814B, 9);
-  EXPECT_EQ(LoadLe16(marked.header.data(), kAttributeOffset), 0x814B);
+  EXPECT_EQ(fidonet::LoadLe16(marked.header.data() + kAttributeOffset), 0x814B);
   EXPECT_EQ(marked.text, stored.text);
   EXPECT_EQ(Fingerprint(marked), Fingerprint(stored));
 }
@@ -229,7 +200,7 @@ TEST(MessageFileTest, RewriteToTheBossDropsTopt) {
   const StoredMessage stored = Parse(raw.Bytes());
   const StoredMessage readdressed = RewriteStored(stored, 0x0102, 0);
   EXPECT_EQ(readdressed.text, "\x01INTL 2:250/3 2:240/5\r\x01MSGID: 2:240/5 00000001\rText\r");
-  EXPECT_EQ(LoadLe16(readdressed.header.data(), kDestPointOffset), 0);
+  EXPECT_EQ(fidonet::LoadLe16(readdressed.header.data() + kDestPointOffset), 0);
   EXPECT_EQ(ModuleHeaderOf(readdressed, 2, 0).dest.point, 0);
   EXPECT_EQ(Fingerprint(readdressed), Fingerprint(stored));
 }

@@ -4,19 +4,21 @@
 
 #include <sys/stat.h>
 
-#include "area_files.h"
-#include "faulty_file_system.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/faulty_file_system.h"
 #include "msgarea/netmail_area.h"
-#include "raw_message.h"
+#include "tests/support/raw_message.h"
 
 namespace listgate::msgarea {
 namespace {
+
+using files::PosixFileSystem;
 
 using testing::DirectoryContents;
 using testing::FaultyFileSystem;
 using testing::RawMessage;
 using testing::ReadBytes;
-using testing::TemporaryDirectory;
+using testing::TempDir;
 using testing::WriteBytes;
 
 std::vector<std::string> Names(const std::vector<AreaEntry>& entries) {
@@ -46,7 +48,7 @@ TEST(NetmailAreaTest, MessageNumbersFromNames) {
 }
 
 TEST(NetmailAreaTest, SnapshotInNumberOrderWithoutTheHighWaterRecord) {
-  TemporaryDirectory dir;
+  TempDir dir;
   RawMessage highWater;
   highWater.replyTo = 50;
   WriteBytes(dir / "1.msg", highWater.Bytes());
@@ -69,7 +71,7 @@ TEST(NetmailAreaTest, SnapshotInNumberOrderWithoutTheHighWaterRecord) {
 }
 
 TEST(NetmailAreaTest, NewNumbersSkipEveryNumberTaken) {
-  TemporaryDirectory dir;
+  TempDir dir;
   WriteBytes(dir / "7.MSG", RawMessage().Bytes());  // upper case counts as taken
   PosixFileSystem files;
   NetmailArea area(dir.path(), files);
@@ -87,7 +89,7 @@ TEST(NetmailAreaTest, NewNumbersSkipEveryNumberTaken) {
 }
 
 TEST(NetmailAreaTest, AnEmptyAreaNeverGetsNumberOne) {
-  TemporaryDirectory dir;
+  TempDir dir;
   PosixFileSystem files;
   NetmailArea area(dir.path(), files);
   std::vector<AreaEntry> entries;
@@ -99,7 +101,7 @@ TEST(NetmailAreaTest, AnEmptyAreaNeverGetsNumberOne) {
 }
 
 TEST(NetmailAreaTest, ReadRefusesWhatIsNoMessage) {
-  TemporaryDirectory dir;
+  TempDir dir;
   std::filesystem::create_directory(dir / "4.msg");
   WriteBytes(dir / "5.msg", std::vector<std::uint8_t>(20, 'x'));
   WriteBytes(dir / "6.msg", {});
@@ -120,7 +122,7 @@ TEST(NetmailAreaTest, ReadRefusesWhatIsNoMessage) {
 }
 
 TEST(NetmailAreaTest, OneRunAtATime) {
-  TemporaryDirectory dir;
+  TempDir dir;
   PosixFileSystem files;
   NetmailArea first(dir.path(), files), second(dir.path(), files);
   std::string reason;
@@ -133,7 +135,7 @@ TEST(NetmailAreaTest, OneRunAtATime) {
 // what it held before, no temporary file included.
 TEST(NetmailAreaTest, FailedStoreLeavesNothingBehind) {
   for (int failAt = 1;; ++failAt) {
-    TemporaryDirectory dir;
+    TempDir dir;
     WriteBytes(dir / "2.msg", RawMessage().Bytes());
     const auto before = DirectoryContents(dir.path());
     FaultyFileSystem files(failAt);
@@ -160,7 +162,7 @@ TEST(NetmailAreaTest, FailedStoreLeavesNothingBehind) {
 
 TEST(NetmailAreaTest, ReplaceIsWholeOrNotAtAll) {
   for (int failAt = 1;; ++failAt) {
-    TemporaryDirectory dir;
+    TempDir dir;
     const StoredMessage old = Message("old text\r");
     const StoredMessage changed = Message("new text, longer than the old\r");
     WriteBytes(dir / "4.msg", SerializeStoredMessage(old));

@@ -1,16 +1,18 @@
 // The record of screened messages across runs, and the MSGID serials.
 #include <gtest/gtest.h>
 
-#include "area_files.h"
+#include "tests/support/temp_dir.h"
 #include "msgarea/screened_record.h"
 
 namespace listgate::msgarea {
 namespace {
 
-using testing::TemporaryDirectory;
+using files::PosixFileSystem;
+
+using testing::TempDir;
 
 TEST(ScreenedRecordTest, RemembersNameAndFingerprintAcrossRuns) {
-  TemporaryDirectory dir;
+  TempDir dir;
   PosixFileSystem files;
   {
     ScreenedRecord record(dir / kScreenedRecordName, files);
@@ -29,7 +31,7 @@ TEST(ScreenedRecordTest, RemembersNameAndFingerprintAcrossRuns) {
 }
 
 TEST(ScreenedRecordTest, SerialsNeverRepeatEvenWhenTheClockGoesBack) {
-  TemporaryDirectory dir;
+  TempDir dir;
   PosixFileSystem files;
   std::uint32_t serial = 0;
   {
@@ -49,7 +51,7 @@ TEST(ScreenedRecordTest, SerialsNeverRepeatEvenWhenTheClockGoesBack) {
 }
 
 TEST(ScreenedRecordTest, CompactKeepsWhatStillExistsAndTheSerial) {
-  TemporaryDirectory dir;
+  TempDir dir;
   PosixFileSystem files;
   std::uint32_t serial = 0;
   {
@@ -69,7 +71,7 @@ TEST(ScreenedRecordTest, CompactKeepsWhatStillExistsAndTheSerial) {
 }
 
 TEST(ScreenedRecordTest, UnreadableLinesAreSkippedAndCounted) {
-  TemporaryDirectory dir;
+  TempDir dir;
   testing::WriteBytes(dir / kScreenedRecordName,
                       {'L', 'i', 's', 't', 'G', 'a', 't', 'e', ' ', 's', 'c', 'r', 'e', 'e', 'n', 'e', 'd', ' ',
                        '1', '\n', 'g', 'a', 'r', 'b', 'a', 'g', 'e', '\n', '2', '.', 'm', 's', 'g', ' ', 'z', '\n',

@@ -1,4 +1,4 @@
-#include "tests/nodelist/allocation_counter.h"
+#include "allocation_counter.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -17,7 +17,7 @@ void* operator new(std::size_t size) {
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
-namespace listgate::nodelist::testing {
+namespace listgate::testing {
 
 void StartCountingAllocations() {
   allocations = 0;
@@ -29,4 +29,4 @@ int StopCountingAllocations() {
   return allocations;
 }
 
-}  // namespace listgate::nodelist::testing
+}  // namespace listgate::testing

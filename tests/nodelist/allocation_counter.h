@@ -4,12 +4,12 @@
 #ifndef LISTGATE_TESTS_NODELIST_ALLOCATION_COUNTER_H
 #define LISTGATE_TESTS_NODELIST_ALLOCATION_COUNTER_H
 
-namespace listgate::nodelist::testing {
+namespace listgate::testing {
 
 void StartCountingAllocations();
 // Stops counting and answers the allocations since the start.
 int StopCountingAllocations();
 
-}  // namespace listgate::nodelist::testing
+}  // namespace listgate::testing
 
 #endif  // LISTGATE_TESTS_NODELIST_ALLOCATION_COUNTER_H

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "nodelist/index_search.h"
-#include "tests/nodelist/index_fixture.h"
+#include "tests/support/index_fixture.h"
 
 namespace listgate::nodelist {
 namespace {

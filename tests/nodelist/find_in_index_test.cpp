@@ -8,8 +8,8 @@
 #include <string>
 
 #include "nodelist/index_search.h"
-#include "tests/nodelist/allocation_counter.h"
-#include "tests/nodelist/index_fixture.h"
+#include "allocation_counter.h"
+#include "tests/support/index_fixture.h"
 
 namespace listgate::nodelist {
 namespace {

@@ -14,7 +14,7 @@
 #include "nodelist/index_search.h"
 #include "nodelist/index_writer.h"
 #include "nodelist/memory_index_file.h"
-#include "tests/nodelist/index_fixture.h"
+#include "tests/support/index_fixture.h"
 
 namespace listgate::nodelist {
 namespace {

@@ -11,7 +11,7 @@
 #include "nodelist/index_file.h"
 #include "nodelist/index_layout.h"
 #include "nodelist/index_search.h"
-#include "tests/nodelist/index_fixture.h"
+#include "tests/support/index_fixture.h"
 
 namespace listgate::nodelist {
 namespace {

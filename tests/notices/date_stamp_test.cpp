@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "notices/stamp_now.h"
+#include "notices/date_stamp.h"
 #include "tests/support/packed_value.h"
 
 namespace listgate {

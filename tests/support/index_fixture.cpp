@@ -1,13 +1,21 @@
 #include "tests/support/index_fixture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <tuple>
 
+#include "fidonet/little_endian.h"
+#include "nodelist/index_layout.h"
 #include "nodelist/index_writer.h"
 
 namespace listgate::testing {
+
+using namespace nodelist::layout;
 
 std::string WriteIndex(const std::filesystem::path& file, const std::vector<NodeAddress>& nodes,
                        const std::vector<NodeAddress>& points) {
@@ -24,6 +32,106 @@ std::string WriteIndex(const std::filesystem::path& file, const std::vector<Node
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + file.string());
   return file.string();
+}
+
+
+Bytes NodeKey(std::uint16_t zone, std::uint16_t net, std::uint16_t node) {
+  Bytes key(kNodeKeyBytes);
+  fidonet::StoreLe16(key.data(), zone);
+  fidonet::StoreLe16(key.data() + 2, net);
+  fidonet::StoreLe16(key.data() + 4, node);
+  return key;
+}
+
+Bytes PointKey(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point) {
+  Bytes key = NodeKey(zone, net, node);
+  key.resize(kPointKeyBytes);
+  fidonet::StoreLe16(key.data() + 6, point);
+  return key;
+}
+
+IndexImage::IndexImage(std::uint16_t blockSize, std::int32_t rootBlock) : bytes_(kBlockBytes, 0) {
+  fidonet::StoreLe16(bytes_.data() + control::kBlockSize, blockSize);
+  fidonet::StoreLe32(bytes_.data() + control::kRootBlock, static_cast<std::uint32_t>(rootBlock));
+}
+
+IndexImage& IndexImage::Node(std::size_t byteOffset, const RawNode& node) {
+  if (bytes_.size() < byteOffset + kBlockBytes) bytes_.resize(byteOffset + kBlockBytes, 0);
+  unsigned char* block = bytes_.data() + byteOffset;
+  std::fill_n(block, kBlockBytes, 0);
+  const bool leaf = node.firstChild == node::kLeafMark;
+  const std::size_t entryBytes = leaf ? entry::kLeafBytes : entry::kBranchBytes;
+
+  std::size_t packed = 0;
+  for (const RawEntry& e : node.entries) {
+    if (!e.keyOffset) packed += e.key.size();
+  }
+  std::size_t keyAt = kBlockBytes - packed;
+  fidonet::StoreLe32(block + node::kFirstChild, static_cast<std::uint32_t>(node.firstChild));
+  fidonet::StoreLe16(block + node::kEntryCount,
+           static_cast<std::uint16_t>(node.entryCount.value_or(static_cast<std::int16_t>(node.entries.size()))));
+  for (std::size_t i = 0; i < node.entries.size(); ++i) {
+    const RawEntry& e = node.entries[i];
+    unsigned char* at = block + node::kEntries + i * entryBytes;
+    if (at + entryBytes > block + kBlockBytes) throw std::logic_error("entries past the block");
+    std::uint16_t offset = e.keyOffset.value_or(0);
+    if (!e.keyOffset) {
+      offset = static_cast<std::uint16_t>(keyAt);
+      std::copy(e.key.begin(), e.key.end(), block + keyAt);
+      keyAt += e.key.size();
+    }
+    fidonet::StoreLe16(at + entry::kKeyOffset, offset);
+    fidonet::StoreLe16(at + entry::kKeyLength, e.keyLength.value_or(static_cast<std::uint16_t>(e.key.size())));
+    fidonet::StoreLe32(at + entry::kValue, static_cast<std::uint32_t>(e.value));
+    if (!leaf) fidonet::StoreLe32(at + entry::kChild, static_cast<std::uint32_t>(e.child));
+  }
+  return *this;
+}
+
+IndexImage& IndexImage::Block(std::int32_t block, const RawNode& node) {
+  return Node(static_cast<std::size_t>(block) * kBlockBytes, node);
+}
+
+IndexImage& IndexImage::Put(std::size_t byteOffset, std::span<const std::uint8_t> bytes) {
+  if (bytes_.size() < byteOffset + bytes.size()) bytes_.resize(byteOffset + bytes.size(), 0);
+  std::copy(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(byteOffset));
+  return *this;
+}
+
+IndexImage& IndexImage::Resize(std::size_t size) {
+  bytes_.resize(size, 0);
+  return *this;
+}
+
+TempIndexFile::TempIndexFile(std::span<const std::uint8_t> bytes) {
+  const char* folder = std::getenv("TMPDIR");
+  std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/nodexXXXXXX";
+  const int descriptor = ::mkstemp(pattern.data());
+  if (descriptor < 0) throw std::runtime_error("cannot create a temporary index file");
+  ::close(descriptor);
+  path_ = pattern;
+  Rewrite(bytes);
+}
+
+TempIndexFile::~TempIndexFile() { ::unlink(path_.c_str()); }
+
+void TempIndexFile::Rewrite(std::span<const std::uint8_t> bytes) const {
+  const int descriptor = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (descriptor < 0) throw std::runtime_error("cannot write the temporary index file");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+    if (wrote <= 0) break;
+    done += static_cast<std::size_t>(wrote);
+  }
+  ::close(descriptor);
+  if (done != bytes.size()) throw std::runtime_error("short write of the temporary index file");
+}
+
+int NextFreeDescriptor() {
+  const int descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ::close(descriptor);
+  return descriptor;
 }
 
 }  // namespace listgate::testing

@@ -1,15 +1,18 @@
 // A fresh folder under the system's temporary folder, removed with its
-// content when the test is done.
+// content when the test is done; and the few file helpers tests use on it.
 #ifndef LISTGATE_TESTS_SUPPORT_TEMP_DIR_H
 #define LISTGATE_TESTS_SUPPORT_TEMP_DIR_H
 
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace listgate::testing {
 
@@ -44,6 +47,26 @@ class TempDir {
  private:
   std::string path_;
 };
+
+inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every file of a directory with its bytes (a subdirectory with none).
+inline std::map<std::string, std::vector<std::uint8_t>> DirectoryContents(const std::string& directory) {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  for (const auto& item : std::filesystem::directory_iterator(directory)) {
+    auto& bytes = files[item.path().filename().string()];
+    if (item.is_regular_file()) bytes = ReadBytes(item.path().string());
+  }
+  return files;
+}
 
 }  // namespace listgate::testing
 

@@ -1,0 +1,17 @@
+# GoogleTest as installed (Debian's libgtest-dev); where no build of it fits
+# this build (the 32-bit one, a cross build), from its sources, compiled with
+# this build's own flags.
+find_package(GTest CONFIG QUIET)
+if(NOT TARGET GTest::gtest)
+  set(LISTGATE_GTEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest sources, used when no installed build fits")
+  if(NOT EXISTS ${LISTGATE_GTEST_SOURCE}/CMakeLists.txt)
+    message(FATAL_ERROR "GoogleTest: no installed build fits and no sources at ${LISTGATE_GTEST_SOURCE} "
+                        "(install libgtest-dev and googletest, or set BUILD_TESTING=OFF)")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${LISTGATE_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  add_library(GTest::gtest ALIAS gtest)
+  add_library(GTest::gtest_main ALIAS gtest_main)
+endif()
+include(GoogleTest)

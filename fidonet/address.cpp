@@ -1,0 +1,51 @@
+#include "fidonet/address.h"
+
+#include "fidonet/numbers.h"
+
+namespace listgate::fidonet {
+
+std::optional<AddressParts> ReadAddressParts(std::string_view text) {
+  AddressParts parts;
+  if (const std::size_t at = text.find('@'); at != std::string_view::npos) {
+    parts.domain = text.substr(at + 1);
+    text = text.substr(0, at);
+  }
+  const std::size_t colon = text.find(':');
+  parts.hasZone = colon != std::string_view::npos;
+  if (parts.hasZone) {
+    const auto zone = ParseDecimal16(text.substr(0, colon));
+    if (!zone) return std::nullopt;
+    parts.address.zone = *zone;
+    text.remove_prefix(colon + 1);
+  }
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::size_t dot = text.find('.', slash);
+  const auto net = ParseDecimal16(text.substr(0, slash));
+  const auto node =
+      ParseDecimal16(text.substr(slash + 1, dot == std::string_view::npos ? std::string_view::npos : dot - slash - 1));
+  const auto point = dot == std::string_view::npos ? std::optional<std::uint16_t>(0) : ParseDecimal16(text.substr(dot + 1));
+  if (!net || !node || !point) return std::nullopt;
+  parts.address.net = *net;
+  parts.address.node = *node;
+  parts.address.point = *point;
+  return parts;
+}
+
+std::optional<NodeAddress> ParseAddress(std::string_view text) {
+  const std::optional<AddressParts> parts = ReadAddressParts(text);
+  if (!parts || !parts->hasZone) return std::nullopt;
+  return parts->address;
+}
+
+std::string AddressText(const NodeAddress& address) {
+  std::string text = NodeText(address);
+  if (address.point != 0) text += "." + std::to_string(address.point);
+  return text;
+}
+
+std::string NodeText(const NodeAddress& address) {
+  return std::to_string(address.zone) + ":" + std::to_string(address.net) + "/" + std::to_string(address.node);
+}
+
+}  // namespace listgate::fidonet

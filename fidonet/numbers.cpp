@@ -1,0 +1,43 @@
+#include "fidonet/numbers.h"
+
+namespace listgate::fidonet {
+namespace {
+
+std::optional<std::uint64_t> Parse(std::string_view digits, std::uint64_t maximum, unsigned base) {
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : digits) {
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return std::nullopt;
+    }
+    // Checked before the step, so that no count of digits can overflow.
+    if (digit > maximum || value > (maximum - digit) / base) return std::nullopt;
+    value = value * base + digit;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> ParseDecimal(std::string_view digits, std::uint64_t maximum) {
+  return Parse(digits, maximum, 10);
+}
+
+std::optional<std::uint16_t> ParseDecimal16(std::string_view digits) {
+  const std::optional<std::uint64_t> value = Parse(digits, 0xFFFF, 10);
+  if (!value) return std::nullopt;
+  return static_cast<std::uint16_t>(*value);
+}
+
+std::optional<std::uint64_t> ParseHex(std::string_view digits, std::uint64_t maximum) {
+  return Parse(digits, maximum, 16);
+}
+
+}  // namespace listgate::fidonet

@@ -1,0 +1,113 @@
+#include "files/file_system.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace listgate::files {
+namespace {
+
+int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return ENOSPC;
+    done += static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+int Result(int status) { return status == 0 ? 0 : errno; }
+
+class PosixNewFile final : public NewFile {
+ public:
+  explicit PosixNewFile(int fd) : fd_(fd) {}
+  ~PosixNewFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PosixNewFile(const PosixNewFile&) = delete;
+  PosixNewFile& operator=(const PosixNewFile&) = delete;
+
+  int Write(std::span<const std::uint8_t> bytes) override {
+    if (const int error = WriteAll(fd_, bytes); error != 0) return error;
+    written_ += bytes.size();
+    if (written_ - started_ >= kWriteBehind) {
+#ifdef SYNC_FILE_RANGE_WRITE
+      ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                        SYNC_FILE_RANGE_WRITE);
+#endif
+      started_ = written_;
+    }
+    return 0;
+  }
+  int Sync() override { return Result(::fdatasync(fd_)); }
+  int Close() override {
+    const int status = ::close(fd_);
+    fd_ = -1;
+    return Result(status);
+  }
+
+ private:
+  static constexpr std::size_t kWriteBehind = std::size_t{1} << 20;
+  int fd_;
+  std::size_t written_ = 0;
+  std::size_t started_ = 0;  // bytes handed to the disk already
+};
+
+}  // namespace
+
+int FileSystem::WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes, unsigned mode) {
+  std::unique_ptr<NewFile> file;
+  if (const int error = CreateNew(path, mode, file); error != 0) return error;
+  int error = file->Write(bytes);
+  if (error == 0) error = file->Sync();
+  if (const int closed = file->Close(); error == 0) error = closed;
+  if (error != 0) Unlink(path);
+  return error;
+}
+
+int PosixFileSystem::CreateNew(const std::string& path, unsigned mode, std::unique_ptr<NewFile>& file) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) return errno;
+  file = std::make_unique<PosixNewFile>(fd);
+  return 0;
+}
+
+int PosixFileSystem::Append(const std::string& path, std::span<const std::uint8_t> bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  int error = WriteAll(fd, bytes);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+int PosixFileSystem::Link(const std::string& from, const std::string& to) {
+  return Result(::link(from.c_str(), to.c_str()));
+}
+
+int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  return Result(std::rename(from.c_str(), to.c_str()));
+}
+
+int PosixFileSystem::Unlink(const std::string& path) { return Result(::unlink(path.c_str())); }
+
+int PosixFileSystem::SyncDirectory(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return error;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+}  // namespace listgate::files

@@ -1,0 +1,64 @@
+// The few file operations by which the tools change files that matter (the
+// netmail area, the record of screened messages, the nodelist index), behind
+// one small interface, so that tests can fail any one of them or stop the
+// process in the middle of it.
+//
+// Every operation answers 0 on success or the errno value of its failure.
+#ifndef LISTGATE_FILES_FILE_SYSTEM_H
+#define LISTGATE_FILES_FILE_SYSTEM_H
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace listgate::files {
+
+// A file being written, made by FileSystem::CreateNew. Going away closes it
+// if Close was not called; it never removes the file.
+class NewFile {
+ public:
+  virtual ~NewFile() = default;
+  virtual int Write(std::span<const std::uint8_t> bytes) = 0;
+  // The data written so far is on the disk.
+  virtual int Sync() = 0;
+  virtual int Close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Creates `path`, which must not exist yet (EEXIST), for writing.
+  virtual int CreateNew(const std::string& path, unsigned mode, std::unique_ptr<NewFile>& file) = 0;
+  // Appends `bytes` to `path`, creating it; no sync.
+  virtual int Append(const std::string& path, std::span<const std::uint8_t> bytes) = 0;
+  // Gives the file `from` a second name `to`, which must not exist (EEXIST).
+  virtual int Link(const std::string& from, const std::string& to) = 0;
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual int Unlink(const std::string& path) = 0;
+  // The names made or removed in the folder so far are on the disk.
+  virtual int SyncDirectory(const std::string& path) = 0;
+
+  // CreateNew, Write, Sync and Close in one; on failure the partial file is
+  // removed again.
+  int WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes, unsigned mode);
+};
+
+// The real thing. Writing a large file starts the disk on each megabyte as
+// it comes, so that Sync waits for little more than the last one.
+class PosixFileSystem final : public FileSystem {
+ public:
+  int CreateNew(const std::string& path, unsigned mode, std::unique_ptr<NewFile>& file) override;
+  int Append(const std::string& path, std::span<const std::uint8_t> bytes) override;
+  int Link(const std::string& from, const std::string& to) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Unlink(const std::string& path) override;
+  int SyncDirectory(const std::string& path) override;
+};
+
+// The folder part of a path ("." when it has none).
+std::string FolderOf(const std::string& path);
+
+}  // namespace listgate::files
+
+#endif  // LISTGATE_FILES_FILE_SYSTEM_H

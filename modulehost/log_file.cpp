@@ -1,0 +1,74 @@
+#include "modulehost/log_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "fidonet/fido_date.h"
+
+namespace listgate::modulehost {
+namespace {
+
+constexpr std::string_view kProgramId = "LGAT";
+
+}  // namespace
+
+std::string FormatLogLine(std::string_view line, std::time_t now) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  char mark = line.empty() ? ' ' : line.front();
+  if (static_cast<unsigned char>(mark) < 0x20) mark = ' ';
+  std::string_view text = line.empty() ? line : line.substr(1);
+
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  const std::string_view month = fidonet::kMonthNames[local.tm_mon >= 0 && local.tm_mon < 12 ? static_cast<std::size_t>(local.tm_mon) : 0];
+  std::snprintf(stamp, sizeof stamp, "%c %02d %.3s %02d:%02d:%02d ", mark, local.tm_mday, month.data(), local.tm_hour,
+                local.tm_min, local.tm_sec);
+  std::string result = stamp;
+  result += kProgramId;
+  result += ' ';
+  for (const char c : text) result += (c == '\r' || c == '\n') ? ' ' : c;
+  result += '\n';
+  return result;
+}
+
+LogFile::LogFile(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd_ < 0) throw std::runtime_error("cannot open the log " + path + ": " + std::strerror(errno));
+}
+
+LogFile::~LogFile() {
+  Flush();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void LogFile::Write(std::string_view line) {
+  const std::string formatted = FormatLogLine(line, std::time(nullptr));
+  if (held_) {
+    waiting_ += formatted;
+  } else {
+    WriteOut(formatted);
+  }
+}
+
+void LogFile::Flush() {
+  held_ = false;
+  if (!waiting_.empty()) WriteOut(waiting_);
+  waiting_.clear();
+}
+
+void LogFile::WriteOut(const std::string& formatted) {
+  // A log that cannot be written must not stop the screening; nothing to do.
+  std::size_t done = 0;
+  while (done < formatted.size()) {
+    const ssize_t written = ::write(fd_, formatted.data() + done, formatted.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+}  // namespace listgate::modulehost

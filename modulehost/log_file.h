@@ -1,0 +1,46 @@
+// The Host's log, shared with other programs: one line per event, appended,
+// "<mark> DD Mon HH:MM:SS LGAT <text>".
+#ifndef LISTGATE_MODULEHOST_LOG_FILE_H
+#define LISTGATE_MODULEHOST_LOG_FILE_H
+
+#include <ctime>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace listgate::modulehost {
+
+// One log line for `line` as a module hands it over: the mark is its first
+// character, the text the rest; a trailing line end is dropped, and any other
+// CR or LF becomes a blank so that an event stays one line. Ends with "\n".
+std::string FormatLogLine(std::string_view line, std::time_t now);
+
+class LogFile {
+ public:
+  // Opens `path` for appending, creating it; throws std::runtime_error.
+  explicit LogFile(const std::string& path);
+  ~LogFile();
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+  // Appends one line, mark first (see FormatLogLine). Each write() carries
+  // whole lines, so that lines of programs sharing the log never mix.
+  void Write(std::string_view line);
+  void Write(char mark, std::string_view text) { Write(std::string(1, mark) + std::string(text)); }
+
+  // While held, lines wait and go out together at Flush (the lines of one
+  // message in one write()).
+  void Hold() { held_ = true; }
+  void Flush();
+
+ private:
+  void WriteOut(const std::string& lines);
+
+  int fd_ = -1;
+  bool held_ = false;
+  std::string waiting_;
+};
+
+}  // namespace listgate::modulehost
+
+#endif  // LISTGATE_MODULEHOST_LOG_FILE_H

@@ -1,0 +1,75 @@
+// The netmail area as the module sees it: an AreaRecord whose operations
+// (OpenMessage, WriteMessage, CloseMessage) collect a notice in memory and
+// store it only at close, whole, as a new N.msg. In a dry run the close
+// checks the notice and discards it.
+#ifndef LISTGATE_MODULEHOST_MODULE_AREA_H
+#define LISTGATE_MODULEHOST_MODULE_AREA_H
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/records.h"
+#include "msgarea/netmail_area.h"
+#include "msgarea/screened_record.h"
+
+namespace listgate::modulehost {
+
+class LogFile;
+
+class ModuleArea {
+ public:
+  // `area` and `record` are null for a dry run.
+  ModuleArea(msgarea::NetmailArea* area, msgarea::ScreenedRecord* record, LogFile& log);
+  ModuleArea(const ModuleArea&) = delete;
+  ModuleArea& operator=(const ModuleArea&) = delete;
+
+  AreaHandle handle() { return &owned_.record; }
+
+  // What happened to the notices of the message being screened.
+  struct Outcome {
+    int stored = 0;              // closed and stored (or, in a dry run, complete)
+    int failed = 0;              // opened but not stored
+    std::vector<MessageHeader> headers;  // of the stored ones
+  };
+  // Starts the bookkeeping for one message.
+  void BeginMessage() { outcome_ = Outcome{}; }
+  // Ends it: notices the module left open are discarded and count as failed.
+  Outcome EndMessage();
+
+ private:
+  struct Pending {
+    MessageRecord record{};
+    MessageHeader header{};
+    bool hasHeader = false;
+    bool broken = false;
+    std::string text;
+  };
+  struct OwnedRecord {
+    AreaRecord record;
+    ModuleArea* owner;
+  };
+
+  static ModuleArea* From(AreaHandle area);
+  static MessageHandle Open(AreaHandle area, std::uint32_t, std::uint32_t);
+  static std::int32_t Write(MessageHandle message, std::uint32_t append, MessageHeader* header, const char* text,
+                            std::uint32_t textLength, std::uint32_t totalLength, std::uint32_t, std::uint32_t);
+  static std::int32_t Close(MessageHandle message);
+  Pending* Find(MessageHandle message);
+  bool Store(const Pending& notice);
+
+  msgarea::NetmailArea* area_;
+  msgarea::ScreenedRecord* record_;
+  LogFile& log_;
+  AreaOperations operations_{};
+  OwnedRecord owned_{};
+  std::map<MessageHandle, std::unique_ptr<Pending>> open_;
+  Outcome outcome_;
+};
+
+}  // namespace listgate::modulehost
+
+#endif  // LISTGATE_MODULEHOST_MODULE_AREA_H

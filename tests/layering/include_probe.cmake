@@ -1,0 +1,30 @@
+# Compiles "#include <ALLOWED>" (must succeed) and "#include <REFUSED>" (must
+# fail for want of that header) with the include directories INCLUDES.
+file(MAKE_DIRECTORY ${WORK})
+set(flags -std=c++20 -fsyntax-only)
+string(REPLACE "|" ";" INCLUDES "${INCLUDES}")
+foreach(dir IN LISTS INCLUDES)
+  list(APPEND flags -I${dir})
+endforeach()
+
+function(probe header result output)
+  file(WRITE ${WORK}/probe.cpp "#include \"${header}\"\n")
+  execute_process(COMMAND ${COMPILER} ${flags} ${WORK}/probe.cpp
+                  RESULT_VARIABLE status ERROR_VARIABLE errors OUTPUT_QUIET)
+  set(${result} ${status} PARENT_SCOPE)
+  set(${output} "${errors}" PARENT_SCOPE)
+endfunction()
+
+probe(${ALLOWED} status errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${ALLOWED} should compile here:\n${errors}")
+endif()
+probe(${REFUSED} status errors)
+if(status EQUAL 0)
+  message(FATAL_ERROR "${REFUSED} compiled, but this library must not see it")
+endif()
+string(FIND "${errors}" "${REFUSED}: No such file" found)
+if(found EQUAL -1)
+  message(FATAL_ERROR "${REFUSED} failed for another reason than a missing header:\n${errors}")
+endif()
+message(STATUS "${ALLOWED} found, ${REFUSED} refused")

@@ -1,0 +1,364 @@
+// Screen runs in process: the actions on the module's answers, each message
+// once across runs, the dry run, and whole-or-nothing changes under faults.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/faulty_file_system.h"
+#include "fidonet/little_endian.h"
+#include "msgarea/kludges.h"
+#include "tests/support/screen_fixture.h"
+
+namespace listgate::testing {
+namespace {
+
+std::string FakeModulePath() { return LISTGATE_FAKE_MODULE_PATH; }
+
+using msgarea::kAttributeOffset;
+
+std::uint16_t AttrOf(const std::vector<std::uint8_t>& bytes) { return fidonet::LoadLe16(bytes.data() + kAttributeOffset); }
+
+// The notices of a run: the *.msg files that were not there before.
+std::map<std::string, msgarea::StoredMessage> NewMessages(
+    const std::map<std::string, std::vector<std::uint8_t>>& before,
+    const std::map<std::string, std::vector<std::uint8_t>>& after) {
+  std::map<std::string, msgarea::StoredMessage> added;
+  for (const auto& [name, bytes] : after) {
+    if (!before.count(name)) added[name] = ParseBytes(bytes);
+  }
+  return added;
+}
+
+TEST(ScreenRunTest, EachOutcomeIsCarriedOut) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  const auto before = area.Messages();
+  const modulehost::ScreenSummary summary = area.Run(area.RealConfig());
+  EXPECT_EQ(summary.screened, 5);
+  EXPECT_EQ(summary.notices, 2);
+  EXPECT_EQ(summary.rewritten, 3);
+  EXPECT_EQ(summary.deleted, 0);
+  EXPECT_EQ(summary.failed, 0);
+  const auto after = area.Messages();
+
+  // Both listed, and both unlisted: not a byte changed.
+  EXPECT_EQ(after.at("2.msg"), before.at("2.msg"));
+  EXPECT_EQ(after.at("5.msg"), before.at("5.msg"));
+  // Notices sent: Sent and Orphan added, every other bit and the stored text
+  // (its control lines with their SOH) kept.
+  for (const char* name : {"3.msg", "4.msg"}) {
+    EXPECT_EQ(AttrOf(after.at(name)), AttrOf(before.at(name)) | 0x0048) << name;
+    EXPECT_TRUE(std::equal(after.at(name).begin() + 190, after.at(name).end(), before.at(name).begin() + 190))
+        << name;
+  }
+  // Crash mail to an unlisted point: to the boss, its TOPT line gone.
+  const msgarea::StoredMessage readdressed = ParseBytes(after.at("6.msg"));
+  EXPECT_EQ(readdressed.text, "\x01INTL 2:250/3 2:240/5\r\x01MSGID: 2:240/5 00000006\rCrash to a point\r");
+  EXPECT_EQ(AttrOf(after.at("6.msg")), 0x0102);
+  EXPECT_EQ(fidonet::LoadLe16(after.at("6.msg").data() + msgarea::kDestPointOffset), 0);
+
+  // The two notices, as new messages after the highest number.
+  const auto notices = NewMessages(before, after);
+  ASSERT_EQ(notices.size(), 2u);
+  const msgarea::StoredMessage& toCarl = notices.at("7.msg");  // the return notice, to the sender's point
+  const MessageHeader returned = msgarea::ModuleHeaderOf(toCarl, 2, 0);
+  EXPECT_STREQ(returned.to, "Carl");
+  EXPECT_EQ(fidonet::AddressText(returned.dest), "2:240/5.3");
+  EXPECT_EQ(fidonet::AddressText(returned.orig), "2:240/1");
+  EXPECT_EQ(returned.attr, ATTR_LOCAL);
+  EXPECT_EQ(toCarl.text.rfind("\x01INTL 2:240/5 2:240/1\r\x01TOPT 3\r\x01MSGID: 2:240/1 ", 0), 0u);
+  EXPECT_NE(toCarl.text.find("@MSGID: 2:240/5.3 00000003\rDest unlisted\r"), std::string::npos);
+  const MessageHeader forwarded = msgarea::ModuleHeaderOf(notices.at("8.msg"), 2, 0);
+  EXPECT_STREQ(forwarded.to, "Bert");
+  EXPECT_EQ(fidonet::AddressText(forwarded.dest), "2:240/9");
+  // MSGIDs differ.
+  EXPECT_NE(msgarea::ReadKludges(toCarl.text).msgid, msgarea::ReadKludges(notices.at("8.msg").text).msgid);
+}
+
+TEST(ScreenRunTest, KillDeletesTheMessageOnceItsNoticeIsStored) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  const modulehost::ScreenSummary summary = area.Run(area.RealConfig({"Kill"}));
+  EXPECT_EQ(summary.deleted, 2);
+  const auto after = area.Messages();
+  EXPECT_FALSE(after.count("3.msg"));
+  EXPECT_FALSE(after.count("4.msg"));
+  EXPECT_TRUE(after.count("7.msg") && after.count("8.msg"));
+}
+
+TEST(ScreenRunTest, EachMessageIsScreenedOnceAcrossRuns) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  EXPECT_EQ(area.Run(area.RealConfig()).screened, 5);  // the notices written meanwhile are not screened
+
+  const auto afterFirst = area.Messages();
+  modulehost::ScreenSummary second = area.Run(area.RealConfig());
+  EXPECT_EQ(second.screened, 0);
+  EXPECT_EQ(second.seenBefore, 7);  // five messages and two notices
+  EXPECT_EQ(area.Messages(), afterFirst);
+
+  // A tosser's scan marks messages Sent and counts reads: still screened before.
+  for (const char* name : {"2.msg", "7.msg"}) {
+    auto bytes = afterFirst.at(name);
+    fidonet::StoreLe16(bytes.data() + kAttributeOffset, static_cast<std::uint16_t>(AttrOf(bytes) | ATTR_SENT));
+    fidonet::StoreLe16(bytes.data() + 164, 3);
+    WriteBytes(area.message(name), bytes);
+  }
+  // 5.msg is gone, and a new message takes its number.
+  std::filesystem::remove(area.message("5.msg"));
+  area.Put("5.msg", Netmail("Nina", {2, 240, 9, 0}, "Otto", {2, 240, 5, 0}, 0x0100, "New\r", 50));
+  second = area.Run(area.RealConfig());
+  EXPECT_EQ(second.screened, 1);
+  EXPECT_EQ(second.seenBefore, 6);
+}
+
+TEST(ScreenRunTest, DryRunChangesNothingAndTellsWhatWouldHappen) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  area.Put("7.msg", Netmail("Lea", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, 0x0300, "Held\r", 7));
+  WriteBytes(area.message(".listgate-1-1.tmp"), {'x'});  // left by a killed run
+  const auto before = DirectoryContents(area.netmail());
+  const modulehost::ScreenSummary summary = area.Run(area.RealConfig(), RealModulePath(), true);
+  EXPECT_EQ(DirectoryContents(area.netmail()), before);  // not even the record of screened messages
+  EXPECT_EQ(summary.notices, 2);
+
+  struct Row {
+    const char* message;
+    const char* from;
+    const char* orig;
+    const char* to;
+    const char* dest;
+    const char* outcome;
+  };
+  const Row expected[] = {
+      {"2.msg", "Anna 2:240/5", "listed", "Bert 2:240/9", "listed", "keep"},
+      {"3.msg", "Carl 2:240/5.3", "listed", "Dora 2:999/4", "UNLISTED", "return notice; mark Sent+Orphan"},
+      {"4.msg", "Emil 2:998/1", "UNLISTED", "Bert 2:240/9", "listed", "forward notice; mark Sent+Orphan"},
+      {"5.msg", "Fred 2:998/1", "UNLISTED", "Gina 2:999/4", "UNLISTED", "keep (flagged)"},
+      {"6.msg", "Hans 2:240/5", "listed", "Ida 2:250/3.9", "listed", "readdress to 2:250/3"},
+      {"7.msg", "Lea 2:240/5", "-", "Dora 2:999/4", "-", "keep (held, not screened)"},
+  };
+  ASSERT_EQ(summary.rows.size(), std::size(expected));
+  for (std::size_t i = 0; i < summary.rows.size(); ++i) {
+    const modulehost::DryRunRow& row = summary.rows[i];
+    EXPECT_EQ(row.message, expected[i].message);
+    EXPECT_EQ(row.from, expected[i].from) << row.message;
+    EXPECT_EQ(row.origVerdict, expected[i].orig) << row.message;
+    EXPECT_EQ(row.to, expected[i].to) << row.message;
+    EXPECT_EQ(row.destVerdict, expected[i].dest) << row.message;
+    EXPECT_EQ(row.outcome, expected[i].outcome) << row.message;
+  }
+  // A real run afterwards screens everything: the dry run remembered nothing.
+  EXPECT_EQ(area.Run(area.RealConfig()).screened, 6);
+}
+
+TEST(ScreenRunTest, QuietDryRunTakesTheVerdictsFromTheActionBits) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  const modulehost::ScreenSummary quiet = area.Run(area.RealConfig({"Quiet"}), RealModulePath(), true);
+  ASSERT_EQ(quiet.rows.size(), 5u);
+  const char* verdicts[][2] = {
+      {"listed", "listed"}, {"listed", "UNLISTED"}, {"UNLISTED", "listed"}, {"UNLISTED", "UNLISTED"},
+      {"listed", "listed"}};
+  for (std::size_t i = 0; i < quiet.rows.size(); ++i) {
+    EXPECT_EQ(quiet.rows[i].origVerdict, verdicts[i][0]) << quiet.rows[i].message;
+    EXPECT_EQ(quiet.rows[i].destVerdict, verdicts[i][1]) << quiet.rows[i].message;
+  }
+}
+
+TEST(ScreenRunTest, DamagedFilesAreLoggedAndLeftAsTheyAre) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  WriteBytes(area.message("9.msg"), std::vector<std::uint8_t>(100, 'x'));
+  std::filesystem::create_directory(area.message("10.msg"));
+  const modulehost::ScreenSummary summary = area.Run(area.RealConfig());
+  EXPECT_EQ(summary.damaged, 2);
+  EXPECT_EQ(summary.screened, 5);
+  EXPECT_EQ(ReadBytes(area.message("9.msg")), std::vector<std::uint8_t>(100, 'x'));
+  EXPECT_NE(area.Log().find("! "), std::string::npos);
+  EXPECT_NE(area.Log().find(" LGAT 9.msg: shorter than a message header (100 bytes); left as it is\n"),
+            std::string::npos);
+  EXPECT_NE(area.Log().find(" LGAT 10.msg: not a regular file; left as it is\n"), std::string::npos);
+  // Notices go above every number taken, the damaged ones included.
+  EXPECT_TRUE(area.Messages().count("11.msg"));
+}
+
+// Fail each file operation of a run in turn. Every message is then either as
+// it was or exactly as a clean run leaves it; a deleted one has its notice;
+// every new message is whole. A second, clean run then finishes the work.
+TEST(ScreenRunTest, AFailingOperationNeverLeavesAPartialOrMissingMessage) {
+  for (const bool kill : {false, true}) {
+    std::map<std::string, std::vector<std::uint8_t>> before, clean;
+    {
+      ScreenFixture reference;
+      reference.PutOnePerOutcome();
+      before = reference.Messages();
+      reference.Run(reference.RealConfig(kill ? std::vector<std::string>{"Kill"} : std::vector<std::string>{}));
+      clean = reference.Messages();
+    }
+    for (int failAt = 1;; ++failAt) {
+      ScreenFixture area;
+      area.PutOnePerOutcome();
+      const auto config = area.RealConfig(kill ? std::vector<std::string>{"Kill"} : std::vector<std::string>{});
+      FaultyFileSystem files(failAt);
+      area.Run(config, files);
+      const auto after = area.Messages();
+      for (const auto& [name, bytes] : before) {
+        const bool untouched = after.count(name) && after.at(name) == bytes;
+        const bool done = clean.count(name) ? after.count(name) && after.at(name) == clean.at(name)
+                                            : !after.count(name);
+        EXPECT_TRUE(untouched || done) << name << " after a fault at operation " << failAt;
+      }
+      const auto added = NewMessages(before, after);
+      for (const auto& [name, notice] : added) {
+        EXPECT_EQ(area.Messages().at(name).back(), 0) << name;
+        EXPECT_FALSE(msgarea::ReadKludges(notice.text).msgid.empty()) << name;
+        EXPECT_NE(notice.text.find("\r"), std::string::npos) << name;
+      }
+      if (kill) {
+        for (const char* name : {"3.msg", "4.msg"}) {
+          if (!after.count(name)) {
+            EXPECT_FALSE(added.empty()) << name << " deleted without a notice, fault " << failAt;
+          }
+        }
+      }
+      // A second run without faults brings every message to its final state.
+      area.Run(config);
+      const auto final = area.Messages();
+      for (const auto& [name, bytes] : before) {
+        EXPECT_EQ(final.count(name), clean.count(name)) << name << ", fault " << failAt;
+        if (clean.count(name) && final.count(name)) {
+          EXPECT_EQ(final.at(name), clean.at(name)) << name;
+        }
+      }
+      if (files.calls() < failAt) break;
+    }
+  }
+}
+
+// Kill the run at each file operation in turn (in a child process, which dies
+// at that point, half a file written if it was writing one). Every message is
+// then as it was or as a clean run leaves it, a deleted one has its notice,
+// nothing partial carries a message's name, and the next run finishes the work.
+TEST(ScreenRunTest, AKilledRunNeverLeavesAPartialOrMissingMessage) {
+  std::map<std::string, std::vector<std::uint8_t>> before, clean;
+  {
+    ScreenFixture reference;
+    reference.PutOnePerOutcome();
+    before = reference.Messages();
+    reference.Run(reference.RealConfig({"Kill"}));
+    clean = reference.Messages();
+  }
+  for (int dieAt = 1;; ++dieAt) {
+    ScreenFixture area;
+    area.PutOnePerOutcome();
+    const auto config = area.RealConfig({"Kill"});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FaultyFileSystem files(dieAt);
+      files.DieInsteadOfFailing();
+      area.Run(config, files);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    const bool finished = WEXITSTATUS(status) == 0;
+
+    const auto after = area.Messages();
+    for (const auto& [name, bytes] : before) {
+      const bool untouched = after.count(name) && after.at(name) == bytes;
+      const bool done = clean.count(name) ? after.count(name) && after.at(name) == clean.at(name) : !after.count(name);
+      EXPECT_TRUE(untouched || done) << name << ", killed at operation " << dieAt;
+    }
+    const auto added = NewMessages(before, after);
+    for (const auto& [name, notice] : added) {
+      EXPECT_EQ(after.at(name).back(), 0) << name << ", killed at operation " << dieAt;
+      EXPECT_NE(notice.text.find("\x01MSGID: 2:240/1 "), std::string::npos) << name;
+    }
+    for (const char* name : {"3.msg", "4.msg"}) {
+      if (!after.count(name)) {
+        EXPECT_FALSE(added.empty()) << name << " deleted without a notice, killed at " << dieAt;
+      }
+    }
+    area.Run(config);
+    const auto final = area.Messages();
+    for (const auto& [name, bytes] : before) {
+      EXPECT_EQ(final.count(name), clean.count(name)) << name << ", killed at operation " << dieAt;
+    }
+    for (const auto& item : std::filesystem::directory_iterator(area.netmail())) {
+      EXPECT_NE(item.path().extension(), ".tmp") << "left after the next run, killed at " << dieAt;
+    }
+    if (finished) break;
+  }
+}
+
+TEST(ScreenRunTest, DeleteWithoutANoticeIsRefused) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  const auto before = area.Messages();
+  const modulehost::ScreenSummary summary = area.Run(area.Config({{"Fake", "Answer", "1"}}), FakeModulePath());
+  EXPECT_EQ(summary.failed, 5);
+  EXPECT_EQ(area.Messages(), before);
+  EXPECT_NE(area.Log().find(" LGAT 2.msg: asked to delete it without a notice; kept\n"), std::string::npos);
+}
+
+TEST(ScreenRunTest, ANoticeLeftOpenIsDiscardedAndTheMessageKept) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  const auto before = area.Messages();
+  const modulehost::ScreenSummary summary =
+      area.Run(area.Config({{"Fake", "LeaveOpen"}, {"Fake", "MarkSent"}, {"Fake", "Answer", "14"}}), FakeModulePath());
+  EXPECT_EQ(summary.failed, 5);
+  EXPECT_EQ(summary.notices, 0);
+  EXPECT_EQ(area.Messages(), before);
+  // Not remembered: the next run screens them again.
+  EXPECT_EQ(area.Run(area.Config({})).screened, 0 + 5);
+}
+
+TEST(ScreenRunTest, ARewriteKeepsTheStoredTextNotTheModulesCopy) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  const auto before = area.Messages();
+  area.Run(area.Config({{"Fake", "Scribble"}, {"Fake", "MarkSent"}, {"Fake", "Answer", "8"}}), FakeModulePath());
+  for (const auto& [name, bytes] : area.Messages()) {
+    EXPECT_EQ(ParseBytes(bytes).text, ParseBytes(before.at(name)).text) << name;
+    EXPECT_EQ(AttrOf(bytes), AttrOf(before.at(name)) | 0x48) << name;
+  }
+}
+
+TEST(ScreenRunTest, ModuleLogLinesAreData) {
+  ScreenFixture area;
+  area.Put("2.msg", Netmail("Anna", {2, 240, 5, 0}, "Bert", {2, 240, 9, 0}, 0x0100, "x\r"));
+  area.Run(area.Config({{"Fake", "LogData"}}), FakeModulePath());
+  EXPECT_NE(area.Log().find(" LGAT %s%n%x second line\n"), std::string::npos);
+}
+
+TEST(ScreenRunTest, LinesNotForTheModuleStopTheRunBeforeAnything) {
+  struct Case {
+    std::vector<std::vector<std::string>> lines;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{{"Fake", "Notice"}, {"Nodelist", "x"}}, ":11: unknown keyword \"Nodelist\""},
+      {{{"Fake", "Notice"}, {"FAKE", "Bogus"}}, ":11: unknown keyword \"FAKE Bogus\""},
+  };
+  for (const Case& c : cases) {
+    ScreenFixture area;
+    area.PutOnePerOutcome();
+    const auto before = DirectoryContents(area.netmail());
+    const modulehost::HostConfig config = area.Config(c.lines);
+    try {
+      area.Run(config, FakeModulePath());
+      ADD_FAILURE() << c.reason;
+    } catch (const modulehost::RunError& error) {
+      EXPECT_EQ(std::string(error.what()), config.file + c.reason);
+    }
+    EXPECT_EQ(DirectoryContents(area.netmail()), before);
+  }
+}
+
+}  // namespace
+}  // namespace listgate::testing

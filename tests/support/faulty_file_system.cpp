@@ -1,0 +1,60 @@
+#include "tests/support/faulty_file_system.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace listgate::testing {
+namespace {
+
+// A new file whose writes and sync count as operations of the file system.
+class FaultyNewFile final : public files::NewFile {
+ public:
+  FaultyNewFile(FaultyFileSystem& owner, std::unique_ptr<files::NewFile> real)
+      : owner_(owner), real_(std::move(real)) {}
+
+  // A failing write is a full disk; a dying one leaves half of its bytes.
+  int Write(std::span<const std::uint8_t> bytes) override {
+    if (owner_.DiesNext()) real_->Write(bytes.first(bytes.size() / 2));
+    return owner_.Fails() ? ENOSPC : real_->Write(bytes);
+  }
+  int Sync() override { return owner_.Fails() ? EIO : real_->Sync(); }
+  int Close() override { return real_->Close(); }
+
+ private:
+  FaultyFileSystem& owner_;
+  std::unique_ptr<files::NewFile> real_;
+};
+
+}  // namespace
+
+bool FaultyFileSystem::Fails() {
+  if (++calls_ != failAt_) return false;
+  if (die_) ::_exit(9);
+  return true;
+}
+
+int FaultyFileSystem::CreateNew(const std::string& path, unsigned mode, std::unique_ptr<files::NewFile>& file) {
+  if (Fails()) return ENOSPC;
+  std::unique_ptr<files::NewFile> real;
+  if (const int error = real_.CreateNew(path, mode, real); error != 0) return error;
+  file = std::make_unique<FaultyNewFile>(*this, std::move(real));
+  return 0;
+}
+
+int FaultyFileSystem::Append(const std::string& path, std::span<const std::uint8_t> bytes) {
+  return Fails() ? ENOSPC : real_.Append(path, bytes);
+}
+
+int FaultyFileSystem::Link(const std::string& from, const std::string& to) {
+  return Fails() ? EIO : real_.Link(from, to);
+}
+
+int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
+  return Fails() ? EIO : real_.Rename(from, to);
+}
+
+int FaultyFileSystem::Unlink(const std::string& path) { return Fails() ? EIO : real_.Unlink(path); }
+
+int FaultyFileSystem::SyncDirectory(const std::string& path) { return Fails() ? EIO : real_.SyncDirectory(path); }
+
+}  // namespace listgate::testing

@@ -1,0 +1,47 @@
+// A FileSystem that fails its n-th operation, for fault loops: raise n until
+// the work completes, and check after each failure that nothing was lost.
+#ifndef LISTGATE_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H
+#define LISTGATE_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H
+
+#include <memory>
+#include <string>
+
+#include "files/file_system.h"
+
+namespace listgate::testing {
+
+class FaultyFileSystem final : public files::FileSystem {
+ public:
+  // failAt 0: nothing fails; n: the n-th operation, of any kind, fails. The
+  // operations counted: CreateNew, each Write and Sync of a new file, Append,
+  // Link, Rename, Unlink, SyncDirectory.
+  explicit FaultyFileSystem(int failAt = 0) : failAt_(failAt) {}
+
+  // Instead of failing, the process dies at the n-th operation, as a killed
+  // run would: _exit(9) at once, or, in a Write, after writing half of it.
+  void DieInsteadOfFailing() { die_ = true; }
+  int calls() const { return calls_; }
+
+  int CreateNew(const std::string& path, unsigned mode, std::unique_ptr<files::NewFile>& file) override;
+  int Append(const std::string& path, std::span<const std::uint8_t> bytes) override;
+  int Link(const std::string& from, const std::string& to) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Unlink(const std::string& path) override;
+  int SyncDirectory(const std::string& path) override;
+
+  // Counts one operation; true when it is the one to fail (in dying mode the
+  // process ends here instead).
+  bool Fails();
+  // The next operation is the one at which the process dies.
+  bool DiesNext() const { return die_ && calls_ + 1 == failAt_; }
+
+ private:
+  files::PosixFileSystem real_;
+  int failAt_;
+  bool die_ = false;
+  int calls_ = 0;
+};
+
+}  // namespace listgate::testing
+
+#endif  // LISTGATE_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H

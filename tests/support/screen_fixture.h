@@ -1,0 +1,134 @@
+// An area on disk for screen runs: a nodelist index, a netmail directory with
+// messages written byte by byte, and the Host configuration that names them.
+#ifndef LISTGATE_TESTS_SUPPORT_SCREEN_FIXTURE_H
+#define LISTGATE_TESTS_SUPPORT_SCREEN_FIXTURE_H
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fidonet/address.h"
+#include "host/feature_module.h"
+#include "modulehost/host_config.h"
+#include "modulehost/log_file.h"
+#include "modulehost/screen_run.h"
+#include "msgarea/netmail_area.h"
+#include "nodelist/index_writer.h"
+#include "tests/support/raw_message.h"
+#include "tests/support/temp_dir.h"
+
+namespace listgate::testing {
+
+inline std::string RealModulePath() { return LISTGATE_TEST_MODULE_PATH; }
+
+// A netmail message as a tosser stores it: INTL, FMPT/TOPT, MSGID, the body.
+inline RawMessage Netmail(const std::string& from, NodeAddress orig, const std::string& to, NodeAddress dest,
+                          std::uint16_t attr, const std::string& body, std::uint32_t serial = 0x10) {
+  RawMessage raw;
+  raw.from = from;
+  raw.to = to;
+  raw.subject = "About " + to;
+  raw.origNet = orig.net;
+  raw.origNode = orig.node;
+  raw.destNet = dest.net;
+  raw.destNode = dest.node;
+  raw.words = {dest.zone, orig.zone, dest.point, orig.point};
+  raw.attr = attr;
+  const NodeAddress destNode{dest.zone, dest.net, dest.node, 0}, origNode{orig.zone, orig.net, orig.node, 0};
+  raw.text = "\x01INTL " + fidonet::AddressText(destNode) + " " + fidonet::AddressText(origNode) + "\r";
+  if (orig.point != 0) raw.text += "\x01" "FMPT " + std::to_string(orig.point) + "\r";
+  if (dest.point != 0) raw.text += "\x01TOPT " + std::to_string(dest.point) + "\r";
+  char id[16];
+  std::snprintf(id, sizeof id, "%08x", serial);
+  raw.text += "\x01MSGID: " + fidonet::AddressText(orig) + " " + id + "\r" + body;
+  return raw;
+}
+
+// The nodelist of the tests: 2:240/1 (us), 2:240/5, 2:240/9, 2:250/3 and its point 7.
+inline std::vector<nodelist::IndexRecord> TestNodelist() {
+  return {{{2, 240, 1, 0}, false, 0},
+          {{2, 240, 5, 0}, false, 1},
+          {{2, 240, 9, 0}, false, 2},
+          {{2, 250, 3, 0}, false, 3},
+          {{2, 250, 3, 7}, true, 4}};
+}
+
+class ScreenFixture {
+ public:
+  ScreenFixture() {
+    std::filesystem::create_directory(netmail());
+    WriteBytes(dir_ / "NODEX.ndx", nodelist::BuildIndexFile(TestNodelist()));
+  }
+  std::string netmail() const { return dir_ / "netmail"; }
+  std::string path(const std::string& name) const { return dir_ / name; }
+  std::string message(const std::string& name) const { return netmail() + "/" + name; }
+
+  void Put(const std::string& name, const RawMessage& raw) { WriteBytes(message(name), raw.Bytes()); }
+
+  // One message for each outcome of the real module, numbered 2 to 6.
+  void PutOnePerOutcome() {
+    Put("2.msg", Netmail("Anna", {2, 240, 5, 0}, "Bert", {2, 240, 9, 0}, 0x0101, "Both listed\r", 2));
+    Put("3.msg", Netmail("Carl", {2, 240, 5, 3}, "Dora", {2, 999, 4, 0}, 0x8103, "Dest unlisted\r", 3));
+    Put("4.msg", Netmail("Emil", {2, 998, 1, 0}, "Bert", {2, 240, 9, 0}, 0x0100, "Orig unlisted\r", 4));
+    Put("5.msg", Netmail("Fred", {2, 998, 1, 0}, "Gina", {2, 999, 4, 0}, 0x0100, "Both unlisted\r", 5));
+    Put("6.msg", Netmail("Hans", {2, 240, 5, 0}, "Ida", {2, 250, 3, 9}, 0x0102, "Crash to a point\r", 6));
+  }
+
+  modulehost::HostConfig Config(const std::vector<std::vector<std::string>>& featureLines) const {
+    modulehost::HostConfig config;
+    config.file = path("listgate.cfg");
+    config.addresses = {NodeAddress{2, 240, 1, 0}};
+    config.netmailDirectory = netmail();
+    config.logFile = path("listgate.log");
+    int line = 10;
+    for (const auto& words : featureLines) config.featureLines.push_back({words, config.file, line++});
+    return config;
+  }
+
+  // The real module's lines: the test index, and more (Kill, Quiet) if asked.
+  modulehost::HostConfig RealConfig(const std::vector<std::string>& switches = {}) const {
+    std::vector<std::vector<std::string>> lines = {{"ListGate", "Nodelist", path("NODEX.ndx")}};
+    for (const std::string& word : switches) lines.push_back({"ListGate", word});
+    return Config(lines);
+  }
+
+  modulehost::ScreenSummary Run(const modulehost::HostConfig& config, files::FileSystem& files,
+                             const std::string& modulePath = RealModulePath(), bool dryRun = false) {
+    FeatureModule module(modulePath);
+    modulehost::LogFile log(config.logFile);
+    return modulehost::RunScreen(config, module, files, log, modulehost::ScreenOptions{dryRun});
+  }
+
+  modulehost::ScreenSummary Run(const modulehost::HostConfig& config, const std::string& modulePath = RealModulePath(),
+                             bool dryRun = false) {
+    files::PosixFileSystem files;
+    return Run(config, files, modulePath, dryRun);
+  }
+
+  // The *.msg files of the area with their bytes.
+  std::map<std::string, std::vector<std::uint8_t>> Messages() const {
+    auto files = DirectoryContents(netmail());
+    std::erase_if(files, [](const auto& item) { return msgarea::MessageNumberOf(item.first) == 0; });
+    return files;
+  }
+
+  std::string Log() const {
+    const auto bytes = ReadBytes(path("listgate.log"));
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+ private:
+  TempDir dir_;
+};
+
+inline msgarea::StoredMessage ParseBytes(const std::vector<std::uint8_t>& bytes) {
+  msgarea::StoredMessage message;
+  std::string reason;
+  if (!msgarea::ParseStoredMessage(bytes, message, reason)) throw std::runtime_error(reason);
+  return message;
+}
+
+}  // namespace listgate::testing
+
+#endif  // LISTGATE_TESTS_SUPPORT_SCREEN_FIXTURE_H

@@ -11,6 +11,7 @@
 #include "modulehost/host_config.h"
 #include "modulehost/log_file.h"
 #include "modulehost/screen_run.h"
+#include "msgarea/msg_area.h"
 
 namespace listgate::command {
 namespace {
@@ -38,7 +39,9 @@ int Screen(const ScreenArguments& arguments) {
     try {
       FeatureModule module(modulePath);
       files::PosixFileSystem files;
-      summary = RunScreen(config, module, files, log, ScreenOptions{arguments.dryRun});
+      msgarea::MsgArea area(config.netmailDirectory, config.addresses.front().zone, files,
+                            [&log](char mark, const std::string& text) { log.Write(mark, text); });
+      summary = RunScreen(config, module, area, log, ScreenOptions{arguments.dryRun});
     } catch (const std::exception& error) {
       log.Write('!', error.what());  // the sysop reads the log, too
       throw;

@@ -3,9 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "modulehost/log_file.h"
 #include "fidonet/address.h"
-#include "msgarea/message_file.h"
 
 namespace listgate::modulehost {
 namespace {
@@ -14,10 +12,13 @@ namespace {
 // is lent: the record must be plain data.
 static_assert(std::is_standard_layout_v<AreaRecord>);
 
+// The largest notice kept: a module's notice carries one message and an
+// explanation, far below this.
+constexpr std::size_t kMaxNoticeSize = 4u * 1024 * 1024;
+
 }  // namespace
 
-ModuleArea::ModuleArea(msgarea::NetmailArea* area, msgarea::ScreenedRecord* record, LogFile& log)
-    : area_(area), record_(record), log_(log) {
+ModuleArea::ModuleArea(Area* area, LogFile& log) : area_(area), log_(log) {
   operations_.openMessage = &ModuleArea::Open;
   operations_.writeMessage = &ModuleArea::Write;
   operations_.closeMessage = &ModuleArea::Close;
@@ -56,7 +57,7 @@ std::int32_t ModuleArea::Write(MessageHandle message, std::uint32_t append, Mess
   // The header comes with the first write and only then; text of a non-zero
   // length needs a buffer; the whole stays within a message file's size.
   if (first == pending->hasHeader || (first && header == nullptr) || (textLength != 0 && text == nullptr) ||
-      pending->text.size() + textLength > msgarea::kMaxMessageFileSize) {
+      pending->text.size() + textLength > kMaxNoticeSize) {
     pending->broken = true;
     return 1;
   }
@@ -75,7 +76,6 @@ std::int32_t ModuleArea::Close(MessageHandle message) {
   const bool stored = !pending->broken && pending->hasHeader && self->Store(*pending);
   if (stored) {
     ++self->outcome_.stored;
-    self->outcome_.headers.push_back(pending->header);
   } else {
     ++self->outcome_.failed;
   }
@@ -85,22 +85,11 @@ std::int32_t ModuleArea::Close(MessageHandle message) {
 
 bool ModuleArea::Store(const Pending& notice) {
   if (area_ == nullptr) return true;  // dry run: complete, and dropped
-  std::uint32_t serial = 0;
-  const std::time_t now = std::time(nullptr);
-  if (const int error = record_->NextSerial(now, serial); error != 0) {
-    log_.Write('!', std::string("notice not stored: cannot keep its MSGID serial: ") + std::strerror(error));
+  std::string name, reason;
+  if (!area_->StoreNotice(notice.header, notice.text, name, reason)) {
+    log_.Write('!', "notice not stored: " + reason);
     return false;
   }
-  const msgarea::StoredMessage composed = msgarea::ComposeNotice(notice.header, notice.text, serial, now);
-  std::uint32_t number = 0;
-  if (const int error = area_->StoreNew(composed, number); error != 0) {
-    log_.Write('!', std::string("notice not stored: ") + std::strerror(error));
-    return false;
-  }
-  const std::string name = std::to_string(number) + ".msg";
-  // A notice is never screened: remember it at once. Should the record fail,
-  // the notice is out all the same; the next run would screen it, harmlessly.
-  record_->Remember(name, msgarea::Fingerprint(composed));
   log_.Write('+', "notice " + name + " to " + fidonet::AddressText(notice.header.dest) + " stored");
   return true;
 }

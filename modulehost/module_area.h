@@ -1,43 +1,39 @@
 // The netmail area as the module sees it: an AreaRecord whose operations
 // (OpenMessage, WriteMessage, CloseMessage) collect a notice in memory and
-// store it only at close, whole, as a new N.msg. In a dry run the close
-// checks the notice and discards it.
+// hand it to the area only at close, whole. In a dry run the close checks the
+// notice and drops it.
 #ifndef LISTGATE_MODULEHOST_MODULE_AREA_H
 #define LISTGATE_MODULEHOST_MODULE_AREA_H
 
 #include <cstdint>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "host/records.h"
-#include "msgarea/netmail_area.h"
-#include "msgarea/screened_record.h"
+#include "modulehost/area.h"
+#include "modulehost/log_file.h"
 
 namespace listgate::modulehost {
 
-class LogFile;
-
 class ModuleArea {
  public:
-  // `area` and `record` are null for a dry run.
-  ModuleArea(msgarea::NetmailArea* area, msgarea::ScreenedRecord* record, LogFile& log);
+  // `area` is null for a dry run. Both must outlive the object.
+  ModuleArea(Area* area, LogFile& log);
   ModuleArea(const ModuleArea&) = delete;
   ModuleArea& operator=(const ModuleArea&) = delete;
 
+  // What the module is lent in NetmailBlock::area.
   AreaHandle handle() { return &owned_.record; }
 
   // What happened to the notices of the message being screened.
   struct Outcome {
-    int stored = 0;              // closed and stored (or, in a dry run, complete)
-    int failed = 0;              // opened but not stored
-    std::vector<MessageHeader> headers;  // of the stored ones
+    int stored = 0;  // closed and stored (or, in a dry run, complete)
+    int failed = 0;  // opened but not stored
   };
   // Starts the bookkeeping for one message.
   void BeginMessage() { outcome_ = Outcome{}; }
-  // Ends it: notices the module left open are discarded and count as failed.
+  // Ends it: notices the module left open are dropped and count as failed.
   Outcome EndMessage();
 
  private:
@@ -48,6 +44,7 @@ class ModuleArea {
     bool broken = false;
     std::string text;
   };
+  // The record the module is lent, with the way back to us behind it.
   struct OwnedRecord {
     AreaRecord record;
     ModuleArea* owner;
@@ -61,8 +58,7 @@ class ModuleArea {
   Pending* Find(MessageHandle message);
   bool Store(const Pending& notice);
 
-  msgarea::NetmailArea* area_;
-  msgarea::ScreenedRecord* record_;
+  Area* area_;
   LogFile& log_;
   AreaOperations operations_{};
   OwnedRecord owned_{};

@@ -1,42 +1,18 @@
 #include "modulehost/screen_run.h"
 
-#include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
-#include <tuple>
+#include <vector>
 
-#include "modulehost/module_area.h"
 #include "fidonet/address.h"
 #include "fidonet/ascii.h"
-#include "msgarea/message_file.h"
-#include "msgarea/netmail_area.h"
-#include "msgarea/screened_record.h"
+#include "modulehost/decision.h"
+#include "modulehost/module_area.h"
+#include "modulehost/module_log.h"
 
 namespace listgate::modulehost {
 namespace {
 
 using fidonet::AddressText;
-
-// What the module logged about the message in hand: its listed/UNLISTED
-// lines. The LogFunction is a plain C function, so the live run is global.
-struct LogRoute {
-  LogFile* log = nullptr;
-  std::string origVerdict, destVerdict;
-};
-LogRoute gRoute;
-
-std::int32_t ModuleLog(const char* line) {
-  if (line == nullptr || gRoute.log == nullptr) return 0;
-  const std::string_view text(line, strnlen(line, 4096));
-  gRoute.log->Write(text);
-  for (const std::string_view verdict : {"listed", "UNLISTED"}) {
-    if (text.size() < 1 + verdict.size() + 1 || text[0] != '@' || text.substr(1, verdict.size()) != verdict) continue;
-    const std::string_view rest = text.substr(1 + verdict.size());
-    if (rest.rfind(" orig address", 0) == 0) gRoute.origVerdict = verdict;
-    if (rest.rfind(" dest address", 0) == 0) gRoute.destVerdict = verdict;
-  }
-  return 0;
-}
 
 std::string Party(const char* name, std::size_t width, const NodeAddress& address) {
   return std::string(name, strnlen(name, width)) + " " + AddressText(address);
@@ -46,48 +22,57 @@ std::string FeatureNameOf(const InitBlock& block) {
   return std::string(block.featureName, strnlen(block.featureName, sizeof block.featureName));
 }
 
-class Run {
- public:
-  Run(const HostConfig& config, FeatureModule& module, files::FileSystem& files, LogFile& log,
-      const ScreenOptions& options)
-      : config_(config), module_(module), files_(files), log_(log), options_(options),
-        area_(config.netmailDirectory, files),
-        record_(config.netmailDirectory + "/" + msgarea::kScreenedRecordName, files),
-        hostArea_(options.dryRun ? nullptr : &area_, options.dryRun ? nullptr : &record_, log) {}
+std::string Where(const FeatureLine& line) { return line.file + ":" + std::to_string(line.line); }
 
-  ScreenSummary Go() {
-    gRoute = LogRoute{&log_, {}, {}};
-    log_.Write('+', std::string("begin, listgate screen ") + (options_.dryRun ? "(dry run) " : "") + "with " +
-                        module_.path());
+// The module for the length of a run: FEATUREINIT at the start, its log
+// routed into ours, and FEATURETERM exactly once on every way out.
+class ModuleSession {
+ public:
+  ModuleSession(FeatureModule& module, LogFile& log) : module_(module), route_(log) {
     InitBlock init{};
-    init.log = &ModuleLog;
+    init.log = &ModuleLogRoute::Line;
     module_.init(&init);
     featureName_ = FeatureNameOf(init);
-    try {
-      Configure();
-      Prepare();
-    } catch (const RunError&) {
-      module_.term(nullptr);
-      gRoute = LogRoute{};
-      throw;
-    }
-    for (const msgarea::AreaEntry& entry : snapshot_) {
-      log_.Hold();
-      ScreenOne(entry);
-      log_.Flush();
-    }
+  }
+  ~ModuleSession() { End(); }
+  ModuleSession(const ModuleSession&) = delete;
+  ModuleSession& operator=(const ModuleSession&) = delete;
+
+  void End() {
+    if (ended_) return;
+    ended_ = true;
     module_.term(nullptr);
-    gRoute = LogRoute{};
-    if (!options_.dryRun) {
-      if (const int error = area_.Sync(); error != 0) {
-        log_.Write('!', std::string("cannot sync the netmail directory: ") + std::strerror(error));
+  }
+  const std::string& featureName() const { return featureName_; }
+
+ private:
+  FeatureModule& module_;
+  ModuleLogRoute route_;
+  std::string featureName_;
+  bool ended_ = false;
+};
+
+class Run {
+ public:
+  Run(const HostConfig& config, FeatureModule& module, Area& area, LogFile& log, const ScreenOptions& options)
+      : config_(config), module_(module), area_(area), log_(log), options_(options),
+        moduleArea_(options.dryRun ? nullptr : &area, log) {}
+
+  ScreenSummary Go() {
+    log_.Write('+', std::string("begin, listgate screen ") + (options_.dryRun ? "(dry run) " : "") + "with " +
+                        module_.path());
+    {
+      ModuleSession session(module_, log_);
+      Configure(session.featureName());
+      std::string reason;
+      if (!area_.Open(options_.dryRun, reason) || !area_.Snapshot(count_, reason)) throw RunError(reason);
+      for (std::size_t index = 0; index < count_; ++index) {
+        log_.Hold();
+        ScreenOne(index);
+        log_.Flush();
       }
-      const int error = record_.Compact([this](const std::string& name) {
-        struct stat status {};
-        return ::stat(area_.PathOf(name).c_str(), &status) == 0;
-      });
-      if (error != 0) log_.Write('!', std::string("cannot rewrite the record of screened messages: ") + std::strerror(error));
     }
+    if (!options_.dryRun) area_.Finish();
     log_.Write('+', "end, " + SummaryLine(summary_, options_.dryRun));
     return std::move(summary_);
   }
@@ -95,11 +80,11 @@ class Run {
  private:
   // Every line that is not the Host's must be the module's; all are checked
   // before the first is handed over.
-  void Configure() {
-    if (featureName_.empty()) throw RunError(module_.path() + ": the module reported no feature name");
+  void Configure(const std::string& featureName) {
+    if (featureName.empty()) throw RunError(module_.path() + ": the module reported no feature name");
     for (const FeatureLine& line : config_.featureLines) {
-      if (!fidonet::EqualsIgnoringCase(line.words[0], featureName_)) {
-        throw RunError(line.file + ":" + std::to_string(line.line) + ": unknown keyword \"" + line.words[0] + "\"");
+      if (!fidonet::EqualsIgnoringCase(line.words[0], featureName)) {
+        throw RunError(Where(line) + ": unknown keyword \"" + line.words[0] + "\"");
       }
     }
     for (const FeatureLine& line : config_.featureLines) {
@@ -111,225 +96,151 @@ class Run {
       ConfigBlock block{};
       block.words = pointers.data();
       if (module_.config(&block) != CONFIG_ACCEPTED) {
-        throw RunError(line.file + ":" + std::to_string(line.line) + ": unknown keyword \"" + line.words[0] +
+        throw RunError(Where(line) + ": unknown keyword \"" + line.words[0] +
                        (line.words.size() > 1 ? " " + line.words[1] : std::string()) + "\"");
       }
     }
   }
 
-  void Prepare() {
+  void ScreenOne(std::size_t index) {
+    AreaMessage message;
     std::string reason;
-    if (!area_.Lock(reason)) throw RunError(reason);
-    if (!options_.dryRun) {
-      if (const int bad = record_.Load(); bad != 0) {
-        log_.Write('!', std::to_string(bad) + " unreadable lines in the record of screened messages skipped");
-      }
-    } else {
-      record_.Load();
-    }
-    // A dry run leaves even a killed run's temporary files where they are.
-    if (!area_.TakeSnapshot(snapshot_, reason, !options_.dryRun)) throw RunError(reason);
-  }
-
-  void ScreenOne(const msgarea::AreaEntry& entry) {
-    msgarea::StoredMessage stored;
-    msgarea::FileFacts facts;
-    std::string reason;
-    if (!area_.Read(entry, stored, facts, reason)) {
+    if (!area_.Read(index, message, reason)) {
       ++summary_.damaged;
-      log_.Write('!', entry.name + ": " + reason + "; left as it is");
+      log_.Write('!', message.name + ": " + reason + "; left as it is");
       return;
     }
-    const std::uint64_t fingerprint = msgarea::Fingerprint(stored);
-    if (record_.WasScreened(entry.name, fingerprint)) {
+    if (area_.WasScreened(message)) {
       ++summary_.seenBefore;
       return;
     }
-    MessageHeader header = msgarea::ModuleHeaderOf(stored, config_.addresses.front().zone, facts.modified);
-    const MessageHeader original = header;
-    std::vector<char> text(stored.text.begin(), stored.text.end());
+    const ModuleAnswer answer = Ask(message);
+    ++summary_.screened;
+    summary_.notices += answer.noticesStored;
+    const Decision decision = Decide(answer);
+    LogUnlisted(message.name, answer.original, decision);
+    std::string outcome = CarryOut(index, message, answer, decision);
+    if (options_.dryRun) summary_.rows.push_back(Row(message, answer.original, decision, std::move(outcome)));
+  }
+
+  // Hands the message to the module; its text goes in a buffer of its own,
+  // which the module may change.
+  ModuleAnswer Ask(const AreaMessage& message) {
+    ModuleAnswer answer;
+    answer.original = message.header;
+    MessageHeader header = message.header;
+    std::vector<char> text(message.text.begin(), message.text.end());
     text.push_back('\0');
 
     NetmailBlock block{};
     block.action = 0;
-    block.area = hostArea_.handle();
+    block.area = moduleArea_.handle();
     block.header = &header;
     block.text = text.data();
     block.ourAddress = config_.addresses.front();
-    gRoute.origVerdict.clear();
-    gRoute.destVerdict.clear();
-    hostArea_.BeginMessage();
+    moduleArea_.BeginMessage();
     module_.netmail(&block);
-    const ModuleArea::Outcome notices = hostArea_.EndMessage();
-    ++summary_.screened;
-    summary_.notices += notices.stored;
-    const std::uint32_t action = block.action;
-
-    std::string outcome = Act(entry, stored, facts, original, header, action, notices);
-    if (options_.dryRun) summary_.rows.push_back(Row(entry, original, header, action, notices, std::move(outcome)));
+    const ModuleArea::Outcome notices = moduleArea_.EndMessage();
+    answer.action = block.action;
+    answer.changed = header;
+    answer.noticesStored = notices.stored;
+    answer.noticesFailed = notices.failed;
+    return answer;
   }
 
-  // Carries out the module's answer; returns what happened (or would), in words.
-  std::string Act(const msgarea::AreaEntry& entry, const msgarea::StoredMessage& stored,
-                  const msgarea::FileFacts& facts, const MessageHeader& original, const MessageHeader& changed,
-                  std::uint32_t action, const ModuleArea::Outcome& notices) {
-    const std::string& name = entry.name;
-    LogUnlisted(name, original, action, notices.stored > 0);
-    if (notices.failed > 0) {
-      ++summary_.failed;
-      log_.Write('!', name + ": its notice could not be stored; the message is left as it was and will be "
-                             "screened again");
-      return "notice failed; keep";
-    }
-    const std::string noticeWords = NoticeWords(action, notices.stored);
-    if ((action & ACTION_KILL) != 0) {
-      if (notices.stored == 0) {
+  // Does what the decision says; answers what happened (or would), in words.
+  std::string CarryOut(std::size_t index, const AreaMessage& message, const ModuleAnswer& answer,
+                       const Decision& decision) {
+    const std::string& name = message.name;
+    std::string what = DescribeOutcome(decision, answer.changed);
+    std::string reason;
+    switch (decision.disposition) {
+      case Disposition::kRetryNextRun:
+        ++summary_.failed;
+        log_.Write('!', name + ": its notice could not be stored; the message is left as it was and will be "
+                               "screened again");
+        return what;
+      case Disposition::kRefuseDelete:
         ++summary_.failed;
         log_.Write('!', name + ": asked to delete it without a notice; kept");
-        return "keep (delete without notice refused)";
-      }
-      if (!options_.dryRun) {
-        if (const int error = area_.Remove(entry); error != 0) {
-          ++summary_.failed;
-          // Not remembered: the next run screens it again (and may send a
-          // second notice) rather than leave it for the tosser to send.
-          log_.Write('!', name + ": cannot delete it: " + std::strerror(error) + "; screened again next run");
-          return noticeWords + "; delete failed";
+        return what;
+      case Disposition::kDelete:
+        if (!options_.dryRun) {
+          if (!area_.Delete(index, message, reason)) {
+            ++summary_.failed;
+            // Not remembered: the next run screens it again (and may send a
+            // second notice) rather than leave it for the tosser to send.
+            log_.Write('!', name + ": cannot delete it: " + reason + "; screened again next run");
+            return what + " failed";
+          }
+          log_.Write('+', name + " deleted");
         }
-        log_.Write('+', name + " deleted");
-      }
-      ++summary_.deleted;
-      return noticeWords + "; delete";
-    }
-    if ((action & ACTION_REWRITE) != 0) {
-      const msgarea::StoredMessage rewritten = msgarea::RewriteStored(stored, changed.attr, changed.dest.point);
-      std::string what = noticeWords.empty() ? std::string() : noticeWords + "; ";
-      if (changed.dest.point != original.dest.point) {
-        what += "readdress to " + AddressText(changed.dest);
-      } else {
-        what += "mark Sent+Orphan";
-      }
-      if (!options_.dryRun) {
-        if (const int error = area_.Replace(entry, rewritten, facts.mode); error != 0) {
-          ++summary_.failed;
-          log_.Write('!', name + ": cannot rewrite it: " + std::strerror(error) +
-                              "; left as it was, screened again next run");
-          return what + " failed";
+        ++summary_.deleted;
+        return what;
+      case Disposition::kRewrite:
+        if (!options_.dryRun) {
+          if (!area_.Rewrite(index, message, answer.changed, reason)) {
+            ++summary_.failed;
+            log_.Write('!', name + ": cannot rewrite it: " + reason + "; left as it was, screened again next run");
+            return what + " failed";
+          }
+          log_.Write('+', name + " rewritten: " + what);
         }
-        log_.Write('+', name + " rewritten: " + what);
-        Remember(name, msgarea::Fingerprint(rewritten));
-      }
-      ++summary_.rewritten;
-      return what;
+        ++summary_.rewritten;
+        return what;
+      case Disposition::kKeep:
+        // Handed over once, held mail included: the module passes held mail
+        // by on purpose (it waits for its own recipient), and a tosser's
+        // later change of attributes does not make a message new.
+        if (!options_.dryRun) Remember(message, decision.noticeStored);
+        return what;
     }
-    // Handed over once, held mail included: the module passes held mail by
-    // on purpose (it waits for its own recipient), and a tosser's later
-    // change of attributes does not make a message new.
-    if (!options_.dryRun) Remember(name, msgarea::Fingerprint(stored), notices.stored > 0);
-    if (!noticeWords.empty()) return noticeWords + "; keep";
-    if ((original.attr & ATTR_HOLD_FOR_PICKUP) != 0) return "keep (held, not screened)";
-    return (action & ACTION_UNLISTED) != 0 ? "keep (flagged)" : "keep";
+    return what;
   }
 
-  static std::string NoticeWords(std::uint32_t action, int stored) {
-    if (stored == 0) return {};
-    return (action & ACTION_DEST_UNLISTED) != 0 ? "return notice" : "forward notice";
-  }
-
-  // The unlisted bits, in the log: which end of the message no index lists.
-  void LogUnlisted(const std::string& name, const MessageHeader& original, std::uint32_t action, bool notice) {
-    if ((action & ACTION_UNLISTED) == 0) return;
-    const auto [origVerdict, destVerdict] = Verdicts(action, notice);
-    std::string which = origVerdict == "UNLISTED" && destVerdict == "UNLISTED" ? "both ends"
-                        : origVerdict == "UNLISTED"                            ? "sender"
-                                                                               : "recipient";
+  // The unlisted ends, in the log: which end of the message no index lists.
+  void LogUnlisted(const std::string& name, const MessageHeader& original, const Decision& decision) {
+    if (!decision.flagged) return;
+    const bool orig = decision.orig == Verdict::kUnlisted, dest = decision.dest == Verdict::kUnlisted;
+    const std::string which = orig && dest ? "both ends" : orig ? "sender" : "recipient";
     log_.Write('*', name + ": " + which + " unlisted (from " + AddressText(original.orig) + " to " +
                         AddressText(original.dest) + ")");
   }
 
-  // The verdicts on both ends: from the module's log lines, or, when it logged
-  // none (Quiet), from the action bits and whether a notice was written.
-  static std::pair<std::string, std::string> Verdicts(std::uint32_t action, bool notice) {
-    std::string orig = gRoute.origVerdict, dest = gRoute.destVerdict;
-    if (orig.empty() || dest.empty()) {
-      const bool destUnlisted = (action & ACTION_DEST_UNLISTED) != 0;
-      const bool anyUnlisted = (action & ACTION_UNLISTED) != 0;
-      const bool origUnlisted = anyUnlisted && (!destUnlisted || !notice);
-      if (orig.empty()) orig = origUnlisted ? "UNLISTED" : "listed";
-      if (dest.empty()) dest = destUnlisted ? "UNLISTED" : "listed";
-    }
-    return {orig, dest};
-  }
-
-  DryRunRow Row(const msgarea::AreaEntry& entry, const MessageHeader& original, const MessageHeader&,
-                std::uint32_t action, const ModuleArea::Outcome& notices, std::string outcome) const {
+  static DryRunRow Row(const AreaMessage& message, const MessageHeader& original, const Decision& decision,
+                       std::string outcome) {
     DryRunRow row;
-    row.message = entry.name;
+    row.message = message.name;
     row.from = Party(original.from, sizeof original.from, original.orig);
     row.to = Party(original.to, sizeof original.to, original.dest);
-    if ((original.attr & ATTR_HOLD_FOR_PICKUP) != 0) {
-      row.origVerdict = row.destVerdict = "-";
-    } else {
-      std::tie(row.origVerdict, row.destVerdict) = Verdicts(action, notices.stored > 0);
-    }
+    row.origVerdict = VerdictText(decision.orig);
+    row.destVerdict = VerdictText(decision.dest);
     row.outcome = std::move(outcome);
     return row;
   }
 
-  void Remember(const std::string& name, std::uint64_t fingerprint, bool now = true) {
-    if (const int error = record_.Remember(name, fingerprint, now); error != 0) {
-      log_.Write('!', name + ": cannot note it as screened: " + std::strerror(error));
+  void Remember(const AreaMessage& message, bool now) {
+    std::string reason;
+    if (!area_.Remember(message, now, reason)) {
+      log_.Write('!', message.name + ": cannot note it as screened: " + reason);
     }
   }
 
   const HostConfig& config_;
   FeatureModule& module_;
-  files::FileSystem& files_;
+  Area& area_;
   LogFile& log_;
   const ScreenOptions& options_;
-  msgarea::NetmailArea area_;
-  msgarea::ScreenedRecord record_;
-  ModuleArea hostArea_;
-  std::string featureName_;
-  std::vector<msgarea::AreaEntry> snapshot_;
+  ModuleArea moduleArea_;
+  std::size_t count_ = 0;
   ScreenSummary summary_;
 };
 
 }  // namespace
 
-ScreenSummary RunScreen(const HostConfig& config, FeatureModule& module, files::FileSystem& files, LogFile& log,
+ScreenSummary RunScreen(const HostConfig& config, FeatureModule& module, Area& area, LogFile& log,
                         const ScreenOptions& options) {
-  return Run(config, module, files, log, options).Go();
-}
-
-std::string SummaryLine(const ScreenSummary& s, bool dryRun) {
-  std::string line = std::to_string(s.screened) + " screened, " + std::to_string(s.notices) + " notices, " +
-                     std::to_string(s.deleted) + " deleted, " + std::to_string(s.rewritten) + " rewritten, " +
-                     std::to_string(s.seenBefore) + " screened before, " + std::to_string(s.damaged) +
-                     " damaged, " + std::to_string(s.failed) + " failed";
-  if (dryRun) line += " (dry run: nothing changed)";
-  return line;
-}
-
-std::string DryRunTable(const std::vector<DryRunRow>& rows) {
-  std::vector<std::vector<std::string>> cells = {{"Msg", "From", "Orig", "To", "Dest", "Would"}};
-  for (const DryRunRow& row : rows) {
-    cells.push_back({row.message, row.from, row.origVerdict, row.to, row.destVerdict, row.outcome});
-  }
-  std::vector<std::size_t> widths(cells[0].size(), 0);
-  for (const auto& line : cells) {
-    for (std::size_t i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], line[i].size());
-  }
-  std::string table;
-  for (const auto& line : cells) {
-    std::string text;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      text += line[i];
-      if (i + 1 < line.size()) text += std::string(widths[i] - line[i].size() + 2, ' ');
-    }
-    table += text + "\n";
-  }
-  return table;
+  return Run(config, module, area, log, options).Go();
 }
 
 }  // namespace listgate::modulehost

@@ -1,9 +1,14 @@
 #include "msgarea/screened_record.h"
 
 #include <limits>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string_view>
 
 #include "fidonet/numbers.h"
@@ -37,13 +42,36 @@ bool ParseHex(std::string_view text, Number& value) {
   return parsed.has_value();
 }
 
+// The whole file: 0, or the errno value of what failed (EISDIR for anything
+// that is not a regular file).
+int ReadRecordFile(const std::string& path, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  struct stat status {};
+  int error = ::fstat(fd, &status) != 0 ? errno : (S_ISREG(status.st_mode) ? 0 : EISDIR);
+  char buffer[65536];
+  while (error == 0) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return error;
+}
+
 }  // namespace
 
 ScreenedRecord::ScreenedRecord(std::string path, files::FileSystem& files) : path_(std::move(path)), files_(files) {}
 
-int ScreenedRecord::Load() {
-  std::ifstream in(path_, std::ios::binary);
-  int badLines = 0;
+int ScreenedRecord::Load(int& badLines) {
+  badLines = 0;
+  std::string text;
+  if (const int error = ReadRecordFile(path_, text); error != 0) {
+    return error == ENOENT ? 0 : error;  // only a record that is not there is an empty one
+  }
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line == kFirstLine) continue;
@@ -70,7 +98,7 @@ int ScreenedRecord::Load() {
       ++badLines;
     }
   }
-  return badLines;
+  return 0;
 }
 
 bool ScreenedRecord::WasScreened(const std::string& name, std::uint64_t fingerprint) const {

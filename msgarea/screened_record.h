@@ -36,9 +36,11 @@ class ScreenedRecord {
  public:
   ScreenedRecord(std::string path, files::FileSystem& files);
 
-  // Reads the record; a missing file is an empty record. Lines that cannot
-  // be read are skipped and counted.
-  int Load();
+  // Reads the record: 0, or the errno value of a record that exists but
+  // cannot be read (then the run must not go on: every message would be
+  // screened again). A missing file is an empty record. Lines that cannot be
+  // read are skipped and counted in `badLines`.
+  int Load(int& badLines);
 
   bool WasScreened(const std::string& name, std::uint64_t fingerprint) const;
   // 0 or the errno value of the append. With `now` false the line may wait

@@ -1,6 +1,9 @@
 // The record of screened messages across runs, and the MSGID serials.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+
 #include "tests/support/temp_dir.h"
 #include "msgarea/screened_record.h"
 
@@ -11,18 +14,27 @@ using files::PosixFileSystem;
 
 using testing::TempDir;
 
+// Loads the record; answers the lines that could not be read.
+int Load(ScreenedRecord& record) {
+  int bad = -1;
+  EXPECT_EQ(record.Load(bad), 0);
+  return bad;
+}
+
 TEST(ScreenedRecordTest, RemembersNameAndFingerprintAcrossRuns) {
   TempDir dir;
   PosixFileSystem files;
   {
     ScreenedRecord record(dir / kScreenedRecordName, files);
-    EXPECT_EQ(record.Load(), 0);  // no file yet: empty
+    int bad = -1;
+    EXPECT_EQ(record.Load(bad), 0);  // no file yet: empty
+    EXPECT_EQ(bad, 0);
     ASSERT_EQ(record.Remember("2.msg", 0x1234), 0);
     ASSERT_EQ(record.Remember("3.msg", 0xABCD), 0);
     ASSERT_EQ(record.Remember("2.msg", 0x5678), 0);  // rewritten: the later line counts
   }
   ScreenedRecord record(dir / kScreenedRecordName, files);
-  EXPECT_EQ(record.Load(), 0);
+  EXPECT_EQ(Load(record), 0);
   EXPECT_TRUE(record.WasScreened("2.msg", 0x5678));
   EXPECT_FALSE(record.WasScreened("2.msg", 0x1234));
   EXPECT_TRUE(record.WasScreened("3.msg", 0xABCD));
@@ -36,14 +48,14 @@ TEST(ScreenedRecordTest, SerialsNeverRepeatEvenWhenTheClockGoesBack) {
   std::uint32_t serial = 0;
   {
     ScreenedRecord record(dir / kScreenedRecordName, files);
-    record.Load();
+    Load(record);
     ASSERT_EQ(record.NextSerial(1000, serial), 0);
     EXPECT_EQ(serial, 1000u);
     ASSERT_EQ(record.NextSerial(1000, serial), 0);
     EXPECT_EQ(serial, 1001u);
   }
   ScreenedRecord record(dir / kScreenedRecordName, files);
-  record.Load();
+  Load(record);
   ASSERT_EQ(record.NextSerial(500, serial), 0);
   EXPECT_EQ(serial, 1002u);
   ASSERT_EQ(record.NextSerial(5000, serial), 0);
@@ -63,7 +75,7 @@ TEST(ScreenedRecordTest, CompactKeepsWhatStillExistsAndTheSerial) {
   }
   EXPECT_EQ(testing::DirectoryContents(dir.path()).size(), 1u);  // no temporary left
   ScreenedRecord record(dir / kScreenedRecordName, files);
-  record.Load();
+  Load(record);
   EXPECT_FALSE(record.WasScreened("2.msg", 1));
   EXPECT_TRUE(record.WasScreened("3.msg", 2));
   record.NextSerial(1, serial);
@@ -78,8 +90,19 @@ TEST(ScreenedRecordTest, UnreadableLinesAreSkippedAndCounted) {
                        '3', '.', 'm', 's', 'g', ' ', 'f', '\n'});
   PosixFileSystem files;
   ScreenedRecord record(dir / kScreenedRecordName, files);
-  EXPECT_EQ(record.Load(), 2);
+  EXPECT_EQ(Load(record), 2);
   EXPECT_TRUE(record.WasScreened("3.msg", 0xF));
+}
+
+// Treating a record that cannot be read as empty would screen every message
+// again and bounce every sender twice: only a missing record is empty.
+TEST(ScreenedRecordTest, UnreadableRecordIsAFaultNotAnEmptyRecord) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / kScreenedRecordName);
+  PosixFileSystem files;
+  ScreenedRecord record(dir / kScreenedRecordName, files);
+  int bad = 0;
+  EXPECT_EQ(record.Load(bad), EISDIR);
 }
 
 }  // namespace

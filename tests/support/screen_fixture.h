@@ -13,6 +13,7 @@
 #include "modulehost/host_config.h"
 #include "modulehost/log_file.h"
 #include "modulehost/screen_run.h"
+#include "msgarea/msg_area.h"
 #include "msgarea/netmail_area.h"
 #include "nodelist/index_writer.h"
 #include "tests/support/raw_message.h"
@@ -97,7 +98,9 @@ class ScreenFixture {
                              const std::string& modulePath = RealModulePath(), bool dryRun = false) {
     FeatureModule module(modulePath);
     modulehost::LogFile log(config.logFile);
-    return modulehost::RunScreen(config, module, files, log, modulehost::ScreenOptions{dryRun});
+    msgarea::MsgArea area(config.netmailDirectory, config.addresses.front().zone, files,
+                          [&log](char mark, const std::string& text) { log.Write(mark, text); });
+    return modulehost::RunScreen(config, module, area, log, modulehost::ScreenOptions{dryRun});
   }
 
   modulehost::ScreenSummary Run(const modulehost::HostConfig& config, const std::string& modulePath = RealModulePath(),

@@ -1,4 +1,9 @@
 // The seven exported entry points. Everything else in the library is hidden.
+//
+// Nothing may throw across them: a Host is written in C and cannot catch it.
+// The module allocates with nothrow forms and catches what the standard
+// library may still throw where it uses it; should anything escape all the
+// same, the entry point answers as it does for a failure.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -7,15 +12,32 @@
 #include "feature/feature_state.h"
 #include "feature/log_line.h"
 #include "feature/screening.h"
+#include "host/entry_points.h"
 #include "host/records.h"
 
 #define LISTGATE_EXPORT extern "C" __attribute__((visibility("default")))
 
+namespace listgate {
+namespace {
+
+template <typename Answer, typename Body>
+Answer Guarded(Answer onFailure, Body body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return onFailure;
+  }
+}
+
+}  // namespace
+}  // namespace listgate
+
+using listgate::Guarded;
 using listgate::State;
 
-LISTGATE_EXPORT void FEATURE32BIT() {}
+LISTGATE_EXPORT void FEATURE32BIT() noexcept {}
 
-LISTGATE_EXPORT std::int32_t FEATUREINIT(listgate::InitBlock* init) {
+LISTGATE_EXPORT std::int32_t FEATUREINIT(listgate::InitBlock* init) noexcept {
   State().hostLog = init->log;
   std::memcpy(init->featureName, listgate::kFeatureName, sizeof listgate::kFeatureName);
   init->flags = listgate::kFeatureFlags;
@@ -25,19 +47,19 @@ LISTGATE_EXPORT std::int32_t FEATUREINIT(listgate::InitBlock* init) {
   return 0;
 }
 
-LISTGATE_EXPORT std::uint16_t FEATURECONFIG(listgate::ConfigBlock* config) {
-  return listgate::Configure(config->words);
+LISTGATE_EXPORT std::uint16_t FEATURECONFIG(listgate::ConfigBlock* config) noexcept {
+  return Guarded(listgate::CONFIG_UNKNOWN_KEYWORD, [config] { return listgate::Configure(config->words); });
 }
 
-LISTGATE_EXPORT std::int32_t FEATURENETMSG(listgate::NetmailBlock* block) {
-  return listgate::ScreenNetmail(block);
+LISTGATE_EXPORT std::int32_t FEATURENETMSG(listgate::NetmailBlock* block) noexcept {
+  return Guarded(std::int32_t{0}, [block] { return listgate::ScreenNetmail(block); });
 }
 
-LISTGATE_EXPORT std::int32_t FEATURETOSSMSG(void*) { return 0; }
+LISTGATE_EXPORT std::int32_t FEATURETOSSMSG(void*) noexcept { return 0; }
 
-LISTGATE_EXPORT std::int32_t FEATURESCANMSG(void*) { return 0; }
+LISTGATE_EXPORT std::int32_t FEATURESCANMSG(void*) noexcept { return 0; }
 
-LISTGATE_EXPORT std::int32_t FEATURETERM(void*) {
+LISTGATE_EXPORT std::int32_t FEATURETERM(void*) noexcept {
   const listgate::FeatureState& state = State();
   if (state.netmailSeen && !state.quiet) {
     listgate::LogLine("!Remapped: %u Bounced: %u", static_cast<unsigned>(state.remapped),

@@ -1,6 +1,8 @@
 #include "feature/screening.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <new>
 #include <filesystem>
 #include <system_error>
 
@@ -12,9 +14,16 @@
 namespace listgate {
 namespace {
 
-bool FileExists(const char* path) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::path(path), error);
+// When the test itself cannot be made (no memory for the path), the file is
+// taken as present: dropping an index would make every node it lists
+// unlisted, and a search that cannot open it answers "not found" anyway.
+bool FileExists(const char* path) noexcept {
+  try {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::path(path), error) || error.value() == ENOMEM;
+  } catch (const std::bad_alloc&) {
+    return true;
+  }
 }
 
 // Runs once, at the first message: no index at all switches screening off for

@@ -9,6 +9,7 @@
 //   Fake LeaveOpen    open a notice and never close it
 //   Fake Scribble     overwrite the text buffer with 'Z' (the Host must not store it)
 //   Fake LogData      log a line full of printf directives and line ends
+//   Fake LogTerm      log "+fake module ended" at FEATURETERM
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,7 @@ struct FakeState {
   bool answer = false;
   std::uint32_t action = 0;
   bool notice = false, markSent = false, clearPoint = false, leaveOpen = false, scribble = false,
-       logData = false;
+       logData = false, logTerm = false;
 } state;
 
 bool Is(const char* word, const char* keyword) { return strcasecmp(word, keyword) == 0; }
@@ -80,6 +81,8 @@ __attribute__((visibility("default"))) std::uint16_t FEATURECONFIG(listgate::Con
     state.scribble = true;
   } else if (Is(keyword, "LogData")) {
     state.logData = true;
+  } else if (Is(keyword, "LogTerm")) {
+    state.logTerm = true;
   } else {
     return 1;
   }
@@ -100,6 +103,9 @@ __attribute__((visibility("default"))) std::int32_t FEATURENETMSG(listgate::Netm
 
 __attribute__((visibility("default"))) std::int32_t FEATURETOSSMSG(void*) { return 0; }
 __attribute__((visibility("default"))) std::int32_t FEATURESCANMSG(void*) { return 0; }
-__attribute__((visibility("default"))) std::int32_t FEATURETERM(void*) { return 0; }
+__attribute__((visibility("default"))) std::int32_t FEATURETERM(void*) {
+  if (state.logTerm) state.log("+fake module ended");
+  return 0;
+}
 
 }  // extern "C"

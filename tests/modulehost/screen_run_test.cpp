@@ -360,5 +360,52 @@ TEST(ScreenRunTest, LinesNotForTheModuleStopTheRunBeforeAnything) {
   }
 }
 
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Whatever way a run ends, the module is told once, and its log route is
+// closed behind it.
+TEST(ScreenRunTest, TheModuleIsEndedOnceOnEveryWayOut) {
+  {
+    ScreenFixture area;
+    area.PutOnePerOutcome();
+    area.Run(area.Config({{"Fake", "LogTerm"}}), FakeModulePath());
+    EXPECT_EQ(Count(area.Log(), " LGAT fake module ended\n"), 1u);
+  }
+  {
+    ScreenFixture area;
+    modulehost::HostConfig config = area.Config({{"Fake", "LogTerm"}});
+    config.netmailDirectory = area.path("no-such-folder");
+    EXPECT_THROW(area.Run(config, FakeModulePath()), modulehost::RunError);
+    EXPECT_EQ(Count(area.Log(), " LGAT fake module ended\n"), 1u);
+  }
+  {
+    ScreenFixture area;
+    EXPECT_THROW(area.Run(area.Config({{"Fake", "LogTerm"}, {"Fake", "Bogus"}}), FakeModulePath()),
+                 modulehost::RunError);
+    EXPECT_EQ(Count(area.Log(), " LGAT fake module ended\n"), 1u);
+  }
+}
+
+// A record that exists but cannot be read would make every message look new
+// and bounce every sender a second time: the run stops before anything.
+TEST(ScreenRunTest, UnreadableRecordStopsTheRunBeforeAnythingIsTouched) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  std::filesystem::create_directory(area.message("listgate.screened"));
+  const auto before = DirectoryContents(area.netmail());
+  try {
+    area.Run(area.RealConfig());
+    ADD_FAILURE() << "the run went on";
+  } catch (const modulehost::RunError& error) {
+    EXPECT_NE(std::string(error.what()).find("cannot read the record of screened messages"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(DirectoryContents(area.netmail()), before);
+}
+
 }  // namespace
 }  // namespace listgate::testing

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "nodelist/index_search.h"
-#include "allocation_counter.h"
+#include "tests/support/allocation_hook.h"
 #include "tests/support/index_fixture.h"
 
 namespace listgate::nodelist {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace listgate::testing {
@@ -164,7 +165,12 @@ TestHost::TestHost(const std::string& modulePath) : module_(modulePath) {
 TestHost::~TestHost() { liveHost = nullptr; }
 
 std::int32_t TestHost::Log(const char* line) {
-  if (liveHost != nullptr) liveHost->log_.emplace_back(line);
+  // A Host's log function throws nothing into the module: with the heap
+  // gone, the line is lost, as a real Host would lose it.
+  try {
+    if (liveHost != nullptr) liveHost->log_.emplace_back(line);
+  } catch (const std::bad_alloc&) {
+  }
   return 0;
 }
 

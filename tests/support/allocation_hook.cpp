@@ -1,4 +1,4 @@
-#include "allocation_counter.h"
+#include "tests/support/allocation_hook.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -6,12 +6,15 @@
 
 namespace {
 std::atomic<bool> counting{false};
+std::atomic<bool> failing{false};
 std::atomic<int> allocations{0};
 }  // namespace
 
 void* operator new(std::size_t size) {
   if (counting) ++allocations;
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  if (!failing) {
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  }
   throw std::bad_alloc();
 }
 void operator delete(void* memory) noexcept { std::free(memory); }
@@ -28,5 +31,8 @@ int StopCountingAllocations() {
   counting = false;
   return allocations;
 }
+
+void StartFailingAllocations() { failing = true; }
+void StopFailingAllocations() { failing = false; }
 
 }  // namespace listgate::testing

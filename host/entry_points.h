@@ -30,7 +30,7 @@ inline constexpr std::array<std::string_view, 7> kEntryPointNames = {
     "FEATURESCANMSG", "FEATURETERM",   "FEATURE32BIT",
 };
 
-// FEATURECONFIG's answers.
+// FEATURECONFIG's answers, a 16-bit word as the interface fixes it.
 inline constexpr std::uint16_t CONFIG_ACCEPTED = 0;
 inline constexpr std::uint16_t CONFIG_UNKNOWN_KEYWORD = 1;
 

@@ -121,10 +121,15 @@ struct AreaOperations {
 
 // --- Records handed to the entry points -------------------------------------
 
+// The widths below are the interface's, not a choice of ours: a flag the
+// Host reads is a 32-bit word, the answer for a message is a whole 32-bit
+// value of action bits.
 struct InitBlock {
   std::uint8_t hostPrivate0[2];
   char featureName[120];  // the module writes its 9 bytes at the start
   LogFunction log;
+  // The module reports 9 (bits 0 and 3). What the bits mean is the Host's
+  // own business; the module only reports them.
   std::uint32_t flags;
 };
 
@@ -137,7 +142,7 @@ struct ConfigBlock {
 
 struct NetmailBlock {
   std::uint8_t hostPrivate0[2];
-  std::uint32_t action;
+  std::uint32_t action;  // ACTION_* bits, written as a whole or not at all
   std::uint8_t hostPrivate6[4];
   AreaHandle area;
   std::uint8_t hostPrivate14[8];

@@ -29,21 +29,18 @@ using KeyComparator = int (*)(unsigned char* keyCopy, const void* target, int ke
 // exactly once before the call returns; the walk takes no heap memory.
 std::int32_t FindInIndex(const char* path, const void* target, KeyComparator comparator);
 
-// The same walk over an index that is already open: reads the control block,
-// then one block per level from the root down, each through ReadIndexBlock.
-// A node that cannot be trusted answers -1: a branch node with entryCount 0 or
-// above 41, a leaf with entryCount 0 or less or above 62, a key longer than 159
-// bytes or ending past byte 512 of its block (once the scan reaches it), a block
-// whose byte offset is negative or beyond 32 bits, or more than kMaxIndexLevels
-// levels. A negative entryCount in a branch node compares nothing and descends
-// to firstChild.
+// The same walk over an index that is already open, one block per level from
+// the root down, each through ReadIndexBlock. A damaged file cannot make it
+// read outside its block or walk for ever: a node whose entries or keys do not
+// fit the 512 bytes read, an offset outside 32 bits, or a descent deeper than
+// kMaxIndexLevels answers -1. A negative entry count in a branch node compares
+// nothing and descends to firstChild, as a count of none would.
 std::int32_t SearchIndex(IndexFile& file, const void* target, KeyComparator comparator);
 
 // The comparator for node-address keys: zone, net, node and point as unsigned
-// 16-bit numbers; a 6-byte key is a node and compares as point 0. The target is
-// a NodeAddress. Bytes missing from a key shorter than 8 bytes count as 0, and
-// bytes behind the eighth are not compared. Reads only the keyLength bytes of
-// keyCopy (at most 8) and writes nothing.
+// 16-bit numbers, so that an index orders like the nodelist. A 6-byte key is
+// a node and compares as point 0; a shorter key counts its missing bytes as 0.
+// The target is a NodeAddress; nothing is written.
 int CompareAddressKey(unsigned char* keyCopy, const void* target, int keyLength);
 
 }  // namespace listgate::nodelist

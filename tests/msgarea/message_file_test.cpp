@@ -181,6 +181,15 @@ TEST(MessageFileTest, NoticeFromAPointCarriesFmptAndItsPointInTheMsgid) {
   EXPECT_EQ(notice.text, "\x01INTL 2:240/9 2:240/1\r\x01" "FMPT 5\r\x01MSGID: 2:240/1.5 00000001\rx\r");
 }
 
+// A notice whose stamp is no date, composed while the clock is before 1980,
+// once read an empty optional as a date.
+TEST(MessageFileTest, NoticeWithoutADateWhileTheClockIsBefore1980GetsTheFirstDateTime) {
+  MessageHeader header = NoticeHeader({2, 240, 1, 0}, {2, 240, 9, 0});
+  header.written = header.arrived = DateStamp{0, 0};
+  const StoredMessage notice = ComposeNotice(header, std::string("x\r") + '\0', 1, 0);
+  EXPECT_EQ(HeaderString(notice.header, kDateTimeOffset, kDateTimeSize), "01 Jan 80  00:00:00");
+}
+
 TEST(MessageFileTest, RewriteChangesTheAttributeWordAndKeepsTheStoredText) {
   RawMessage raw;
   raw.attr = 0x8103;

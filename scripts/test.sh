@@ -9,7 +9,10 @@ scripts/install-deps.sh
 jobs=$(nproc)
 for preset in default i386 asan; do
   echo "=== $preset: build"
-  cmake --preset "$preset" >/dev/null
+  extra=()
+  # The native build compiles the benchmarks too, so that they keep building.
+  [ "$preset" = default ] && extra=(-DLISTGATE_BENCH=ON)
+  cmake --preset "$preset" "${extra[@]}" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "=== $preset: test"
   ctest --preset "$preset" -j "$jobs"

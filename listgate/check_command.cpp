@@ -52,6 +52,7 @@ void AddCheckCommand(CLI::App& app) {
       "order or outside their branch, a child leading back, blocks past the end, empty branch nodes, a bad parity. "
       "Exit 0: good; 1: damaged; 2: a file cannot be read.");
   command->add_option("files", *files, "Index files")->required();
+  command->footer("See listgate-check(1).");
   command->callback([files] {
     const int code = RunCheck(*files);
     if (code != 0) throw CLI::RuntimeError(code);

@@ -92,6 +92,7 @@ void AddCompileCommand(CLI::App& app) {
       ->check(CLI::IsMember({"first", "last"}))
       ->capture_default_str();
   command->add_flag("-q,--quiet", arguments->quiet, "Do not print the warnings (the summary counts them)");
+  command->footer("See listgate-compile(1).");
   command->callback([arguments] {
     const int code = RunCompile(*arguments);
     if (code != 0) throw CLI::RuntimeError(code);

@@ -154,6 +154,7 @@ void AddLookupCommand(CLI::App& app) {
                       "in the order given, before those of --config")
       ->allow_extra_args(false)
       ->delimiter(',');
+  command->footer("See listgate-lookup(1).");
   command->callback([arguments] {
     const int code = RunLookup(*arguments);
     if (code != 0) throw CLI::RuntimeError(code);

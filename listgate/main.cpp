@@ -7,6 +7,7 @@
 int main(int argc, char** argv) {
   CLI::App app{"ListGate: nodelist screening for FidoNet netmail", "listgate"};
   app.require_subcommand(1);
+  app.footer("See listgate(1); each subcommand has its own page, e.g. listgate-screen(1).");
   listgate::command::AddScreenCommand(app);
   listgate::command::AddCompileCommand(app);
   listgate::command::AddLookupCommand(app);

@@ -72,7 +72,8 @@ Lines that begin with the module's feature name go to the module:
   ListGate Quiet              no per-message lines in the log
   ListGate SysopName <name>   the name that signs the notices
 Exit: 0 done; 1 configuration, module or area fault, nothing touched;
-3 done, but some messages were left as they were (see the log).)";
+3 done, but some messages were left as they were (see the log).
+See listgate-screen(1) and listgate.cfg(5).)";
 
 }  // namespace
 

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the example need,
 # only when one of them is missing.
+#
+# As root (CI runs as root, with no input) it installs without asking. As
+# another user it installs with sudo only after asking on the terminal; with
+# no terminal to ask on, it says what is missing and how to install it, and
+# fails.
 set -euo pipefail
 packages=(cmake make g++ g++-multilib qemu-user googletest libgtest-dev libbenchmark-dev
           clang libclang-rt-dev libcli11-dev crashmail binutils)
@@ -8,11 +13,34 @@ missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update
-  "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+((${#missing[@]})) || exit 0
+
+install_command="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  if [ ! -t 0 ]; then
+    echo "install-deps.sh: missing Debian packages: ${missing[*]}" >&2
+    echo "install-deps.sh: no terminal to ask on; install them as root, e.g.:" >&2
+    echo "  sudo sh -c '$install_command'" >&2
+    exit 1
+  fi
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "install-deps.sh: missing Debian packages: ${missing[*]}" >&2
+    echo "install-deps.sh: sudo is not installed; install them as root:" >&2
+    echo "  $install_command" >&2
+    exit 1
+  fi
+  read -r -p "Install with sudo: ${missing[*]}? [y/N] " answer || answer=
+  case "$answer" in
+    [yY] | [yY][eE][sS]) ;;
+    *)
+      echo "install-deps.sh: nothing installed; these packages are still missing: ${missing[*]}" >&2
+      echo "install-deps.sh: install them yourself (sudo sh -c '$install_command') and run again." >&2
+      exit 1
+      ;;
+  esac
+  sudo_cmd=(sudo)
 fi
+echo "Installing: ${missing[*]}"
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
 
 #include "tests/support/run_process.h"
 #include "tests/support/screen_fixture.h"
@@ -89,6 +90,22 @@ TEST(CommandTest, HelpDocumentsEveryKeyword) {
   for (const char* keyword : {"Address", "Netmail", "Log", "Module", "Nodelist", "Kill", "KillSent", "Quiet",
                               "SysopName", "--dry-run", "--config", "--module"}) {
     EXPECT_NE(result.out.find(keyword), std::string::npos) << keyword;
+  }
+}
+
+// Each help ends by naming the manual page to read.
+TEST(CommandTest, HelpEndsWithTheManualPage) {
+  ScreenFixture area;
+  for (const auto& [arguments, page] : {std::pair{"--help", "See listgate(1)"},
+                                        {"screen --help", "See listgate-screen(1)"},
+                                        {"compile --help", "See listgate-compile(1)."},
+                                        {"lookup --help", "See listgate-lookup(1)."},
+                                        {"check --help", "See listgate-check(1)."}}) {
+    const ProcessResult result = RunIn(area.path(""), CommandPath() + " " + arguments);
+    EXPECT_EQ(result.exitCode, 0) << arguments;
+    const std::size_t at = result.out.rfind(page);
+    ASSERT_NE(at, std::string::npos) << arguments << ":\n" << result.out;
+    EXPECT_EQ(result.out.find('\n', at), result.out.size() - 1) << arguments << ": not the last line";
   }
 }
 

@@ -20,9 +20,9 @@ int AtomicFile::Create(const std::string& folder, std::string_view purpose, unsi
 
 int AtomicFile::Write(std::span<const std::uint8_t> bytes) { return file_ ? file_->Write(bytes) : EBADF; }
 
-int AtomicFile::Finish() {
+int AtomicFile::Finish(bool syncData) {
   if (!file_) return EBADF;
-  int error = file_->Sync();
+  int error = syncData ? file_->Sync() : 0;
   if (const int closed = file_->Close(); error == 0) error = closed;
   file_.reset();
   return error;

@@ -29,8 +29,10 @@ class AtomicFile {
   // Creates the temporary file in `folder` (see TemporaryPath).
   int Create(const std::string& folder, std::string_view purpose, unsigned mode);
   int Write(std::span<const std::uint8_t> bytes);
-  // Syncs the data and closes the file. Write no more after it.
-  int Finish();
+  // Syncs the data (unless the caller syncs a whole batch of files at once
+  // with FileSystem::SyncFileSystem before naming any) and closes the file.
+  // Write no more after it.
+  int Finish(bool syncData = true);
   // After Finish: the file takes the name `path`, replacing a file of that name.
   int RenameTo(const std::string& path);
   // After Finish: the file takes the name `path` only if no file has it

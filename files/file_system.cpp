@@ -104,6 +104,22 @@ int PosixFileSystem::SyncDirectory(const std::string& path) {
   return error;
 }
 
+int PosixFileSystem::SyncFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  const int error = ::fdatasync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return error;
+}
+
+int PosixFileSystem::SyncFileSystem(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  const int error = ::syncfs(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return error;
+}
+
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";

@@ -38,6 +38,11 @@ class FileSystem {
   virtual int Unlink(const std::string& path) = 0;
   // The names made or removed in the folder so far are on the disk.
   virtual int SyncDirectory(const std::string& path) = 0;
+  // The data of the file at `path` is on the disk.
+  virtual int SyncFile(const std::string& path) = 0;
+  // Everything written so far on the file system that holds `path` is on
+  // the disk: one call for a whole batch of new files, instead of one each.
+  virtual int SyncFileSystem(const std::string& path) = 0;
 
   // CreateNew, Write, Sync and Close in one; on failure the partial file is
   // removed again.
@@ -54,6 +59,8 @@ class PosixFileSystem final : public FileSystem {
   int Rename(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int SyncDirectory(const std::string& path) override;
+  int SyncFile(const std::string& path) override;
+  int SyncFileSystem(const std::string& path) override;
 };
 
 // The folder part of a path ("." when it has none).

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -58,6 +59,12 @@ void LogFile::Flush() {
   held_ = false;
   if (!waiting_.empty()) WriteOut(waiting_);
   waiting_.clear();
+}
+
+std::string LogFile::TakeHeld() { return std::exchange(waiting_, std::string()); }
+
+void LogFile::WriteFormatted(const std::string& lines) {
+  if (!lines.empty()) WriteOut(lines);
 }
 
 void LogFile::WriteOut(const std::string& formatted) {

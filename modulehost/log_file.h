@@ -32,6 +32,10 @@ class LogFile {
   // message in one write()).
   void Hold() { held_ = true; }
   void Flush();
+  // Hands over the lines held so far, formatted, and goes on holding; they go
+  // out later through WriteFormatted, after what the run learnt meanwhile.
+  std::string TakeHeld();
+  void WriteFormatted(const std::string& lines);
 
  private:
   void WriteOut(const std::string& lines);

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <type_traits>
 
-#include "fidonet/address.h"
 
 namespace listgate::modulehost {
 namespace {
@@ -18,7 +17,7 @@ constexpr std::size_t kMaxNoticeSize = 4u * 1024 * 1024;
 
 }  // namespace
 
-ModuleArea::ModuleArea(Area* area, LogFile& log) : area_(area), log_(log) {
+ModuleArea::ModuleArea() {
   operations_.openMessage = &ModuleArea::Open;
   operations_.writeMessage = &ModuleArea::Write;
   operations_.closeMessage = &ModuleArea::Close;
@@ -73,25 +72,14 @@ std::int32_t ModuleArea::Close(MessageHandle message) {
   ModuleArea* self = message == nullptr ? nullptr : From(message->area);
   Pending* pending = self == nullptr ? nullptr : self->Find(message);
   if (pending == nullptr) return 1;
-  const bool stored = !pending->broken && pending->hasHeader && self->Store(*pending);
-  if (stored) {
-    ++self->outcome_.stored;
+  const bool whole = !pending->broken && pending->hasHeader;
+  if (whole) {
+    self->outcome_.notices.push_back(Notice{pending->header, std::move(pending->text)});
   } else {
     ++self->outcome_.failed;
   }
   self->open_.erase(message);
-  return stored ? 0 : 1;
-}
-
-bool ModuleArea::Store(const Pending& notice) {
-  if (area_ == nullptr) return true;  // dry run: complete, and dropped
-  std::string name, reason;
-  if (!area_->StoreNotice(notice.header, notice.text, name, reason)) {
-    log_.Write('!', "notice not stored: " + reason);
-    return false;
-  }
-  log_.Write('+', "notice " + name + " to " + fidonet::AddressText(notice.header.dest) + " stored");
-  return true;
+  return whole ? 0 : 1;
 }
 
 ModuleArea::Outcome ModuleArea::EndMessage() {

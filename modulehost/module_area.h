@@ -1,7 +1,8 @@
 // The netmail area as the module sees it: an AreaRecord whose operations
-// (OpenMessage, WriteMessage, CloseMessage) collect a notice in memory and
-// hand it to the area only at close, whole. In a dry run the close checks the
-// notice and drops it.
+// (OpenMessage, WriteMessage, CloseMessage) collect each notice in memory.
+// A notice closed whole is handed to the run, which has the area store it
+// together with the action on the message in hand; nothing partial ever
+// reaches the area.
 #ifndef LISTGATE_MODULEHOST_MODULE_AREA_H
 #define LISTGATE_MODULEHOST_MODULE_AREA_H
 
@@ -10,16 +11,16 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
 #include "host/records.h"
 #include "modulehost/area.h"
-#include "modulehost/log_file.h"
 
 namespace listgate::modulehost {
 
 class ModuleArea {
  public:
-  // `area` is null for a dry run. Both must outlive the object.
-  ModuleArea(Area* area, LogFile& log);
+  ModuleArea();
   ModuleArea(const ModuleArea&) = delete;
   ModuleArea& operator=(const ModuleArea&) = delete;
 
@@ -28,8 +29,8 @@ class ModuleArea {
 
   // What happened to the notices of the message being screened.
   struct Outcome {
-    int stored = 0;  // closed and stored (or, in a dry run, complete)
-    int failed = 0;  // opened but not stored
+    std::vector<Notice> notices;  // closed whole
+    int failed = 0;               // opened but not closed whole: dropped
   };
   // Starts the bookkeeping for one message.
   void BeginMessage() { outcome_ = Outcome{}; }
@@ -56,10 +57,7 @@ class ModuleArea {
                             std::uint32_t textLength, std::uint32_t totalLength, std::uint32_t, std::uint32_t);
   static std::int32_t Close(MessageHandle message);
   Pending* Find(MessageHandle message);
-  bool Store(const Pending& notice);
 
-  Area* area_;
-  LogFile& log_;
   AreaOperations operations_{};
   OwnedRecord owned_{};
   std::map<MessageHandle, std::unique_ptr<Pending>> open_;

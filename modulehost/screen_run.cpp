@@ -1,6 +1,8 @@
 #include "modulehost/screen_run.h"
 
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <vector>
 
 #include "fidonet/address.h"
@@ -52,11 +54,15 @@ class ModuleSession {
   bool ended_ = false;
 };
 
+// How much the run stages before the area commits it: enough that the syncs
+// of a batch are shared by many messages, little enough to bound memory.
+constexpr std::size_t kBatchChanges = 2000;
+constexpr std::size_t kBatchBytes = 16u * 1024 * 1024;
+
 class Run {
  public:
   Run(const HostConfig& config, FeatureModule& module, Area& area, LogFile& log, const ScreenOptions& options)
-      : config_(config), module_(module), area_(area), log_(log), options_(options),
-        moduleArea_(options.dryRun ? nullptr : &area, log) {}
+      : config_(config), module_(module), area_(area), log_(log), options_(options) {}
 
   ScreenSummary Go() {
     log_.Write('+', std::string("begin, listgate screen ") + (options_.dryRun ? "(dry run) " : "") + "with " +
@@ -69,15 +75,30 @@ class Run {
       for (std::size_t index = 0; index < count_; ++index) {
         log_.Hold();
         ScreenOne(index);
-        log_.Flush();
+        if (options_.dryRun) {
+          log_.Flush();
+        } else {
+          waiting_.push_back(Waiting{log_.TakeHeld(), std::move(staged_), std::move(stagedWords_)});
+          if (Due()) Commit();
+        }
       }
+      if (!options_.dryRun) Commit();
     }
+    log_.Flush();
     if (!options_.dryRun) area_.Finish();
     log_.Write('+', "end, " + SummaryLine(summary_, options_.dryRun));
     return std::move(summary_);
   }
 
  private:
+  // The log lines of a message, held until its change is carried out, and
+  // what is known of that change.
+  struct Waiting {
+    std::string lines;
+    std::optional<Change> change;
+    std::string words;  // the outcome, in the words of the log
+  };
+
   // Every line that is not the Host's must be the module's; all are checked
   // before the first is handed over.
   void Configure(const std::string& featureName) {
@@ -102,7 +123,28 @@ class Run {
     }
   }
 
+  bool IsOurs(const NodeAddress& address) const {
+    for (const NodeAddress& ours : config_.addresses) {
+      if (ours.zone == address.zone && ours.net == address.net && ours.node == address.node &&
+          ours.point == address.point) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // A message that has left already, or that screening marked: handing it to
+  // the module again could only bounce it a second time. Sent with Orphan is
+  // the mark screening leaves; Sent alone is mail that went out, unless it is
+  // addressed to us, as a tosser stores every netmail it imports for us.
+  bool PassedAlready(const MessageHeader& header) const {
+    if ((header.attr & ATTR_SENT) == 0) return false;
+    return (header.attr & ATTR_ORPHAN) != 0 || !IsOurs(header.dest);
+  }
+
   void ScreenOne(std::size_t index) {
+    staged_.reset();
+    stagedWords_.clear();
     AreaMessage message;
     std::string reason;
     if (!area_.Read(index, message, reason)) {
@@ -114,18 +156,56 @@ class Run {
       ++summary_.seenBefore;
       return;
     }
-    const ModuleAnswer answer = Ask(message);
+    if (PassedAlready(message.header)) {
+      ++summary_.passedAlready;
+      return;
+    }
+    ModuleArea::Outcome notices;
+    const ModuleAnswer answer = Ask(message, notices);
     ++summary_.screened;
-    summary_.notices += answer.noticesStored;
     const Decision decision = Decide(answer);
     LogUnlisted(message.name, answer.original, decision);
-    std::string outcome = CarryOut(index, message, answer, decision);
-    if (options_.dryRun) summary_.rows.push_back(Row(message, answer.original, decision, std::move(outcome)));
+    std::string outcome = DescribeOutcome(decision, answer.changed);
+    if (options_.dryRun) {
+      summary_.notices += answer.noticesStored;
+      CountDryRun(decision);
+      summary_.rows.push_back(Row(message, answer.original, decision, outcome));
+      return;
+    }
+    switch (decision.disposition) {
+      case Disposition::kRetryNextRun:
+        ++summary_.failed;
+        log_.Write('!', message.name + ": its notice could not be stored; the message is left as it was and will "
+                                       "be screened again");
+        return;
+      case Disposition::kRefuseDelete:
+        ++summary_.failed;
+        log_.Write('!', message.name + ": asked to delete it without a notice; kept");
+        return;
+      case Disposition::kDelete:
+      case Disposition::kRewrite:
+      case Disposition::kKeep:
+        break;
+    }
+    Change change;
+    change.index = index;
+    change.name = message.name;
+    change.fingerprint = message.fingerprint;
+    change.notices = std::move(notices.notices);
+    change.action = decision.disposition == Disposition::kDelete    ? Action::kDelete
+                    : decision.disposition == Disposition::kRewrite ? Action::kRewrite
+                                                                     : Action::kKeep;
+    change.changed = answer.changed;
+    area_.Stage(change);
+    for (Notice& notice : change.notices) notice.text.clear();  // the area has them; the log needs the headers
+    staged_ = std::move(change);
+    stagedWords_ = std::move(outcome);
+    ++stagedCount_;
   }
 
   // Hands the message to the module; its text goes in a buffer of its own,
   // which the module may change.
-  ModuleAnswer Ask(const AreaMessage& message) {
+  ModuleAnswer Ask(const AreaMessage& message, ModuleArea::Outcome& notices) {
     ModuleAnswer answer;
     answer.original = message.header;
     MessageHeader header = message.header;
@@ -140,62 +220,71 @@ class Run {
     block.ourAddress = config_.addresses.front();
     moduleArea_.BeginMessage();
     module_.netmail(&block);
-    const ModuleArea::Outcome notices = moduleArea_.EndMessage();
+    notices = moduleArea_.EndMessage();
     answer.action = block.action;
     answer.changed = header;
-    answer.noticesStored = notices.stored;
+    answer.noticesStored = static_cast<int>(notices.notices.size());
     answer.noticesFailed = notices.failed;
     return answer;
   }
 
-  // Does what the decision says; answers what happened (or would), in words.
-  std::string CarryOut(std::size_t index, const AreaMessage& message, const ModuleAnswer& answer,
-                       const Decision& decision) {
-    const std::string& name = message.name;
-    std::string what = DescribeOutcome(decision, answer.changed);
-    std::string reason;
+  void CountDryRun(const Decision& decision) {
     switch (decision.disposition) {
       case Disposition::kRetryNextRun:
-        ++summary_.failed;
-        log_.Write('!', name + ": its notice could not be stored; the message is left as it was and will be "
-                               "screened again");
-        return what;
       case Disposition::kRefuseDelete:
         ++summary_.failed;
-        log_.Write('!', name + ": asked to delete it without a notice; kept");
-        return what;
+        break;
       case Disposition::kDelete:
-        if (!options_.dryRun) {
-          if (!area_.Delete(index, message, reason)) {
-            ++summary_.failed;
-            // Not remembered: the next run screens it again (and may send a
-            // second notice) rather than leave it for the tosser to send.
-            log_.Write('!', name + ": cannot delete it: " + reason + "; screened again next run");
-            return what + " failed";
-          }
-          log_.Write('+', name + " deleted");
-        }
         ++summary_.deleted;
-        return what;
+        break;
       case Disposition::kRewrite:
-        if (!options_.dryRun) {
-          if (!area_.Rewrite(index, message, answer.changed, reason)) {
-            ++summary_.failed;
-            log_.Write('!', name + ": cannot rewrite it: " + reason + "; left as it was, screened again next run");
-            return what + " failed";
-          }
-          log_.Write('+', name + " rewritten: " + what);
-        }
         ++summary_.rewritten;
-        return what;
+        break;
       case Disposition::kKeep:
-        // Handed over once, held mail included: the module passes held mail
-        // by on purpose (it waits for its own recipient), and a tosser's
-        // later change of attributes does not make a message new.
-        if (!options_.dryRun) Remember(message, decision.noticeStored);
-        return what;
+        break;
     }
-    return what;
+  }
+
+  bool Due() const { return stagedCount_ >= kBatchChanges || area_.StagedBytes() >= kBatchBytes; }
+
+  // Has the area carry out what is staged, then writes the held log lines of
+  // each message followed by what became of it.
+  void Commit() {
+    const std::vector<ChangeResult> results = area_.Commit();
+    std::size_t next = 0;
+    std::string lines;
+    for (Waiting& waiting : waiting_) {
+      lines += waiting.lines;
+      if (!waiting.change) continue;
+      const ChangeResult result = next < results.size() ? results[next] : ChangeResult{{}, false, "not carried out"};
+      ++next;
+      Report(*waiting.change, waiting.words, result, lines);
+    }
+    log_.WriteFormatted(lines);
+    waiting_.clear();
+    stagedCount_ = 0;
+  }
+
+  void Report(const Change& change, const std::string& words, const ChangeResult& result, std::string& lines) {
+    const std::time_t now = std::time(nullptr);
+    for (std::size_t i = 0; i < result.noticeNames.size(); ++i) {
+      const std::string to =
+          i < change.notices.size() ? " to " + AddressText(change.notices[i].header.dest) : std::string();
+      lines += FormatLogLine("+notice " + result.noticeNames[i] + to + " stored", now);
+    }
+    summary_.notices += static_cast<int>(result.noticeNames.size());
+    if (!result.done) {
+      ++summary_.failed;
+      lines += FormatLogLine("!" + change.name + ": " + result.failure, now);
+      return;
+    }
+    if (change.action == Action::kDelete) {
+      ++summary_.deleted;
+      lines += FormatLogLine("+" + change.name + " deleted", now);
+    } else if (change.action == Action::kRewrite) {
+      ++summary_.rewritten;
+      lines += FormatLogLine("+" + change.name + " rewritten: " + words, now);
+    }
   }
 
   // The unlisted ends, in the log: which end of the message no index lists.
@@ -219,13 +308,6 @@ class Run {
     return row;
   }
 
-  void Remember(const AreaMessage& message, bool now) {
-    std::string reason;
-    if (!area_.Remember(message, now, reason)) {
-      log_.Write('!', message.name + ": cannot note it as screened: " + reason);
-    }
-  }
-
   const HostConfig& config_;
   FeatureModule& module_;
   Area& area_;
@@ -233,6 +315,10 @@ class Run {
   const ScreenOptions& options_;
   ModuleArea moduleArea_;
   std::size_t count_ = 0;
+  std::optional<Change> staged_;  // the change of the message screened last, if it staged one
+  std::string stagedWords_;
+  std::size_t stagedCount_ = 0;
+  std::vector<Waiting> waiting_;
   ScreenSummary summary_;
 };
 

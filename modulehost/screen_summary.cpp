@@ -7,6 +7,7 @@ std::string SummaryLine(const ScreenSummary& s, bool dryRun) {
                      std::to_string(s.deleted) + " deleted, " + std::to_string(s.rewritten) + " rewritten, " +
                      std::to_string(s.seenBefore) + " screened before, " + std::to_string(s.damaged) +
                      " damaged, " + std::to_string(s.failed) + " failed";
+  if (s.passedAlready > 0) line += ", " + std::to_string(s.passedAlready) + " sent already";
   if (dryRun) line += " (dry run: nothing changed)";
   return line;
 }

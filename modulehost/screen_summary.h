@@ -12,6 +12,7 @@ namespace listgate::modulehost {
 struct ScreenSummary {
   int screened = 0;        // handed to the module
   int seenBefore = 0;      // screened by an earlier run, skipped
+  int passedAlready = 0;   // marked Sent (and Orphan, or not for us): gone or screened, skipped
   int notices = 0;         // stored (dry run: would be)
   int deleted = 0;
   int rewritten = 0;

@@ -1,53 +1,95 @@
 // The *.MSG netmail area as the Host's run uses it (modulehost/area.h): the
-// folder of message files, the record of what was screened, and the three
-// ways the run changes the area.
+// folder of message files, the record of what was screened, and the journal
+// of what a run is about to change.
+//
+// A batch of changes is carried out in this order, so that a run killed or
+// failing anywhere leaves nothing the next run cannot finish:
+//   1. every change that stores a notice or touches a message goes into the
+//      journal ("listgate.journal"), notices in full, and the journal is synced;
+//   2. the notices and the rewritten messages are written under temporary
+//      names, and their data synced together, once;
+//   3. the notices take their numbers, and the folder is synced;
+//   4. only then are messages rewritten (renamed into place) or deleted, and
+//      the folder synced again;
+//   5. the journal notes the changes as done, and the record of screened
+//      messages the messages.
+// The next run finds a change in the journal that is not done and finishes
+// it: stores each of its notices that no message of the area carries (by
+// MSGID), then carries out the action on its message (found by fingerprint),
+// unless it shows already.
 #ifndef LISTGATE_MSGAREA_MSG_AREA_H
 #define LISTGATE_MSGAREA_MSG_AREA_H
 
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "files/file_system.h"
+#include "files/intent_journal.h"
 #include "modulehost/area.h"
+#include "modulehost/change_intent.h"
 #include "msgarea/netmail_area.h"
 #include "msgarea/screened_record.h"
 
 namespace listgate::msgarea {
 
+inline constexpr const char* kJournalName = "listgate.journal";
+
 class MsgArea final : public modulehost::Area {
  public:
   // `ourZone` is the zone of addresses whose message carries no INTL line.
-  // `files` and `log` must outlive the object.
+  // `files` must outlive the object.
   MsgArea(const std::string& directory, std::uint16_t ourZone, files::FileSystem& files, modulehost::AreaLog log);
 
   bool Open(bool dryRun, std::string& reason) override;
   bool Snapshot(std::size_t& count, std::string& reason) override;
   bool Read(std::size_t index, modulehost::AreaMessage& message, std::string& reason) override;
   bool WasScreened(const modulehost::AreaMessage& message) const override;
-  bool Remember(const modulehost::AreaMessage& message, bool now, std::string& reason) override;
-  bool StoreNotice(const MessageHeader& header, std::string_view text, std::string& name,
-                   std::string& reason) override;
-  bool Rewrite(std::size_t index, const modulehost::AreaMessage& message, const MessageHeader& changed,
-               std::string& reason) override;
-  bool Delete(std::size_t index, const modulehost::AreaMessage& message, std::string& reason) override;
+  void Stage(modulehost::Change change) override;
+  std::vector<modulehost::ChangeResult> Commit() override;
+  std::size_t StagedBytes() const override { return stagedBytes_; }
   void Finish() override;
 
  private:
-  // What Read learnt of a message that the run may change later.
+  // What Read learnt of a message that a change may need later.
   struct Held {
     StoredMessage stored;
     FileFacts facts;
   };
+  struct Staged {
+    modulehost::Change change;
+    Held held;
+    std::vector<StoredMessage> notices;  // composed, serial and all
+    std::optional<modulehost::ChangeIntent> intent;
+    std::vector<std::unique_ptr<files::AtomicFile>> noticeFiles;
+    std::unique_ptr<files::AtomicFile> rewrite;
+    modulehost::ChangeResult result;
+  };
 
+  bool Finish(modulehost::ChangeIntent& intent, const std::vector<AreaEntry>& entries);
+  bool FinishPending(std::vector<modulehost::ChangeIntent> pending, std::string& reason);
+  void Fail(Staged& staged, const std::string& failure);
+  void Remember(const std::string& name, std::uint64_t fingerprint);
+
+  files::FileSystem& files_;
   NetmailArea area_;
   ScreenedRecord record_;
+  files::IntentJournal journal_;
   std::uint16_t ourZone_;
   modulehost::AreaLog log_;
   bool dryRun_ = false;
   std::vector<AreaEntry> snapshot_;
   std::size_t heldIndex_ = static_cast<std::size_t>(-1);
   Held held_;
+  std::vector<Staged> staged_;
+  std::size_t stagedBytes_ = 0;
+  std::uint64_t lastIntent_ = 0;
+  std::set<std::uint64_t> inHand_;                      // fingerprints of changes begun and not yet done
+  std::vector<modulehost::ChangeIntent> unfinished_;    // left for the next run
+  bool journalUsed_ = false;
+  std::set<std::uint64_t> present_;                     // fingerprints of the messages there now
 };
 
 }  // namespace listgate::msgarea

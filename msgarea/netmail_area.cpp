@@ -159,13 +159,21 @@ bool NetmailArea::Read(const AreaEntry& entry, StoredMessage& message, FileFacts
 }
 
 int NetmailArea::StoreNew(const StoredMessage& message, std::uint32_t& number) {
-  const std::vector<std::uint8_t> bytes = SerializeStoredMessage(message);
   files::AtomicFile file(files_);
-  int error = file.Create(directory_, "msg", 0644);
+  if (const int error = WriteAside(message, 0644, true, file); error != 0) return error;
+  return LinkNew(file, number);
+}
+
+int NetmailArea::WriteAside(const StoredMessage& message, unsigned mode, bool syncData, files::AtomicFile& file) {
+  const std::vector<std::uint8_t> bytes = SerializeStoredMessage(message);
+  int error = file.Create(directory_, "msg", mode);
   if (error == 0) error = file.Write(bytes);
-  if (error == 0) error = file.Finish();
-  if (error != 0) return error;
-  error = EEXIST;
+  if (error == 0) error = file.Finish(syncData);
+  return error;
+}
+
+int NetmailArea::LinkNew(files::AtomicFile& file, std::uint32_t& number) {
+  int error = EEXIST;
   for (int tries = 0; tries < kMaxNumberTries && error == EEXIST; ++tries) {
     if (nextNumber_ < 2 || nextNumber_ == 0xFFFFFFFFu) {
       error = ENOSPC;  // no number left
@@ -177,6 +185,12 @@ int NetmailArea::StoreNew(const StoredMessage& message, std::uint32_t& number) {
   }
   if (error != 0) return error;
   unsynced_ = true;
+  return 0;
+}
+
+int NetmailArea::ReplaceWith(files::AtomicFile& file, const AreaEntry& entry) {
+  if (const int error = file.RenameTo(PathOf(entry.name)); error != 0) return error;
+  unsynced_ = true;  // either version is whole; Sync makes the new one durable
   return 0;
 }
 

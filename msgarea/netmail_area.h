@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "files/atomic_file.h"
 #include "files/file_system.h"
 #include "msgarea/message_file.h"
 
@@ -58,6 +59,14 @@ class NetmailArea {
   // data synced. 0 and the number, or an errno value; nothing is left behind
   // on failure.
   int StoreNew(const StoredMessage& message, std::uint32_t& number);
+  // Writes a message under a temporary name in the area, for LinkNew or
+  // ReplaceWith once its data is on the disk (synced here, or by the caller
+  // for a whole batch).
+  int WriteAside(const StoredMessage& message, unsigned mode, bool syncData, files::AtomicFile& file);
+  // Gives a file written aside the next free number (as StoreNew numbers).
+  int LinkNew(files::AtomicFile& file, std::uint32_t& number);
+  // Puts a file written aside in the place of a message.
+  int ReplaceWith(files::AtomicFile& file, const AreaEntry& entry);
   // Replaces a message by a complete new version (temporary file, rename).
   int Replace(const AreaEntry& entry, const StoredMessage& message, unsigned mode);
   // Deletes a message, after Sync: every message stored before is durable
@@ -66,6 +75,8 @@ class NetmailArea {
   // Makes the names of every message stored, replaced or removed so far
   // durable (one fsync of the directory for many changes). 0 or an errno value.
   int Sync();
+  // Makes the data of every file written so far durable, in one call.
+  int SyncData() { return files_.SyncFileSystem(directory_); }
 
  private:
   std::string directory_;

@@ -93,7 +93,7 @@ int ScreenedRecord::Load(int& badLines) {
     }
     std::uint64_t fingerprint = 0;
     if (ParseHex(value, fingerprint)) {
-      screened_[word] = fingerprint;  // a later line supersedes an earlier one
+      screened_[fingerprint] = word;  // a later line says where it was seen last
     } else {
       ++badLines;
     }
@@ -101,13 +101,8 @@ int ScreenedRecord::Load(int& badLines) {
   return 0;
 }
 
-bool ScreenedRecord::WasScreened(const std::string& name, std::uint64_t fingerprint) const {
-  const auto found = screened_.find(name);
-  return found != screened_.end() && found->second == fingerprint;
-}
-
 int ScreenedRecord::Remember(const std::string& name, std::uint64_t fingerprint, bool now) {
-  screened_[name] = fingerprint;
+  screened_[fingerprint] = name;
   waiting_ += EntryLine(name, fingerprint);
   if (!now && waiting_.size() < 64 * 1024) return 0;
   const int error = files_.Append(path_, Bytes(waiting_));
@@ -115,21 +110,26 @@ int ScreenedRecord::Remember(const std::string& name, std::uint64_t fingerprint,
   return error;
 }
 
-int ScreenedRecord::NextSerial(std::time_t now, std::uint32_t& serial) {
+std::uint32_t ScreenedRecord::TakeSerial(std::time_t now) {
   const auto clock = static_cast<std::uint32_t>(now);
-  serial = clock > lastSerial_ ? clock : lastSerial_ + 1;
-  if (const int error = files_.Append(path_, Bytes(waiting_ + SerialLine(serial))); error != 0) return error;
-  waiting_.clear();
-  lastSerial_ = serial;
-  return 0;
+  lastSerial_ = clock > lastSerial_ ? clock : lastSerial_ + 1;
+  return lastSerial_;
 }
 
-int ScreenedRecord::Compact(const std::function<bool(const std::string&)>& exists) {
+int ScreenedRecord::NoteSerial() {
+  const int error = files_.Append(path_, Bytes(waiting_ + SerialLine(lastSerial_)));
+  if (error == 0) waiting_.clear();
+  return error;
+}
+
+int ScreenedRecord::Compact(const std::function<bool(std::uint64_t)>& keep, bool syncFolder) {
   std::string text = std::string(kFirstLine) + "\n" + SerialLine(lastSerial_);
-  for (const auto& [name, fingerprint] : screened_) {
-    if (exists(name)) text += EntryLine(name, fingerprint);
+  for (const auto& [fingerprint, name] : screened_) {
+    if (keep(fingerprint)) text += EntryLine(name, fingerprint);
   }
-  if (const int error = files::WriteFileAtomically(files_, path_, Bytes(text), 0644, false); error != 0) return error;
+  if (const int error = files::WriteFileAtomically(files_, path_, Bytes(text), 0644, syncFolder); error != 0) {
+    return error;
+  }
   waiting_.clear();
   return 0;
 }

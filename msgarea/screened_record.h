@@ -7,13 +7,13 @@
 //   serial 6761c2f0
 //   12.msg 8c4f0e2d95a1b7c3
 //
-// A message counts as screened when its file name and its fingerprint (names,
-// subject, DateTime, net/node numbers, MSGID: what tossers never change) are
-// both on record. A tosser changing its attributes keeps it screened; a new
-// message that reuses a freed number has another fingerprint and is screened.
-// During a run, lines are appended as messages are handled, so that a killed
-// run loses nothing it did; at the end the file is rewritten whole (temporary
-// file, rename) with only the messages that still exist.
+// A message counts as screened when its fingerprint (names, subject,
+// DateTime, net/node numbers, MSGID: what tossers never change) is on record,
+// whatever its file is called now: a tool that renumbers the area does not
+// make a message new, and a new message under a freed number has another
+// fingerprint. The name beside it only says where it was last seen. Lines
+// are appended during a run; at the end the file is rewritten whole with the
+// messages that still exist.
 //
 // The "serial" line keeps the last MSGID serial given out, so that serials
 // never repeat: a new serial is max(now, last + 1).
@@ -42,20 +42,27 @@ class ScreenedRecord {
   // read are skipped and counted in `badLines`.
   int Load(int& badLines);
 
-  bool WasScreened(const std::string& name, std::uint64_t fingerprint) const;
+  bool WasScreened(std::uint64_t fingerprint) const { return screened_.count(fingerprint) != 0; }
   // 0 or the errno value of the append. With `now` false the line may wait
-  // in memory (up to 64 KiB) and go out with the next one: for messages the
-  // module left alone, which a killed run may screen again without harm.
+  // in memory (up to 64 KiB) and go out with the next one: for messages that
+  // a run killed meanwhile may screen again without harm.
   int Remember(const std::string& name, std::uint64_t fingerprint, bool now = true);
-  // The next MSGID serial; 0 or an errno value.
-  int NextSerial(std::time_t now, std::uint32_t& serial);
-  // Rewrites the record whole with the entries for which `exists` holds.
-  int Compact(const std::function<bool(const std::string&)>& exists);
+
+  // The next MSGID serial, kept in memory; NoteSerial writes it down.
+  std::uint32_t TakeSerial(std::time_t now);
+  // A serial given out elsewhere (a journal of the run) is never given again.
+  void RaiseSerial(std::uint32_t used) { lastSerial_ = used > lastSerial_ ? used : lastSerial_; }
+  // Appends the last serial given out; 0 or an errno value.
+  int NoteSerial();
+
+  // Rewrites the record whole with the entries for which `keep(fingerprint)`
+  // holds; with `syncFolder` the new record's name is durable too.
+  int Compact(const std::function<bool(std::uint64_t)>& keep, bool syncFolder);
 
  private:
   std::string path_;
   files::FileSystem& files_;
-  std::map<std::string, std::uint64_t> screened_;
+  std::map<std::uint64_t, std::string> screened_;  // fingerprint -> where it was last seen
   std::uint32_t lastSerial_ = 0;
   std::string waiting_;
 };

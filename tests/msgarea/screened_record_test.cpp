@@ -21,65 +21,60 @@ int Load(ScreenedRecord& record) {
   return bad;
 }
 
-TEST(ScreenedRecordTest, RemembersNameAndFingerprintAcrossRuns) {
+// A message is known by its fingerprint, whatever its file is called now: a
+// tool that renumbers the area does not make it new.
+TEST(ScreenedRecordTest, RemembersFingerprintsAcrossRunsWhateverTheName) {
   TempDir dir;
   PosixFileSystem files;
   {
     ScreenedRecord record(dir / kScreenedRecordName, files);
-    int bad = -1;
-    EXPECT_EQ(record.Load(bad), 0);  // no file yet: empty
-    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(Load(record), 0);  // no file yet: empty
     ASSERT_EQ(record.Remember("2.msg", 0x1234), 0);
-    ASSERT_EQ(record.Remember("3.msg", 0xABCD), 0);
-    ASSERT_EQ(record.Remember("2.msg", 0x5678), 0);  // rewritten: the later line counts
+    ASSERT_EQ(record.Remember("3.msg", 0xABCD, false), 0);  // may wait...
+    ASSERT_EQ(record.Remember("4.msg", 0x5678), 0);         // ...and goes out with the next
   }
   ScreenedRecord record(dir / kScreenedRecordName, files);
   EXPECT_EQ(Load(record), 0);
-  EXPECT_TRUE(record.WasScreened("2.msg", 0x5678));
-  EXPECT_FALSE(record.WasScreened("2.msg", 0x1234));
-  EXPECT_TRUE(record.WasScreened("3.msg", 0xABCD));
-  EXPECT_FALSE(record.WasScreened("3.msg", 0xABCE));  // a new message under a freed number
-  EXPECT_FALSE(record.WasScreened("4.msg", 0xABCD));
+  EXPECT_TRUE(record.WasScreened(0x1234));
+  EXPECT_TRUE(record.WasScreened(0xABCD));
+  EXPECT_TRUE(record.WasScreened(0x5678));
+  EXPECT_FALSE(record.WasScreened(0xABCE));  // a new message, under whatever number
 }
 
 TEST(ScreenedRecordTest, SerialsNeverRepeatEvenWhenTheClockGoesBack) {
   TempDir dir;
   PosixFileSystem files;
-  std::uint32_t serial = 0;
   {
     ScreenedRecord record(dir / kScreenedRecordName, files);
     Load(record);
-    ASSERT_EQ(record.NextSerial(1000, serial), 0);
-    EXPECT_EQ(serial, 1000u);
-    ASSERT_EQ(record.NextSerial(1000, serial), 0);
-    EXPECT_EQ(serial, 1001u);
+    EXPECT_EQ(record.TakeSerial(1000), 1000u);
+    EXPECT_EQ(record.TakeSerial(1000), 1001u);
+    ASSERT_EQ(record.NoteSerial(), 0);
   }
   ScreenedRecord record(dir / kScreenedRecordName, files);
   Load(record);
-  ASSERT_EQ(record.NextSerial(500, serial), 0);
-  EXPECT_EQ(serial, 1002u);
-  ASSERT_EQ(record.NextSerial(5000, serial), 0);
-  EXPECT_EQ(serial, 5000u);
+  EXPECT_EQ(record.TakeSerial(500), 1002u);
+  record.RaiseSerial(4000);  // given out by a run the record did not hear of
+  EXPECT_EQ(record.TakeSerial(600), 4001u);
+  EXPECT_EQ(record.TakeSerial(5000), 5000u);
 }
 
 TEST(ScreenedRecordTest, CompactKeepsWhatStillExistsAndTheSerial) {
   TempDir dir;
   PosixFileSystem files;
-  std::uint32_t serial = 0;
   {
     ScreenedRecord record(dir / kScreenedRecordName, files);
     record.Remember("2.msg", 1);
     record.Remember("3.msg", 2);
-    record.NextSerial(7000, serial);
-    ASSERT_EQ(record.Compact([](const std::string& name) { return name == "3.msg"; }), 0);
+    record.TakeSerial(7000);
+    ASSERT_EQ(record.Compact([](std::uint64_t fingerprint) { return fingerprint == 2; }, true), 0);
   }
   EXPECT_EQ(testing::DirectoryContents(dir.path()).size(), 1u);  // no temporary left
   ScreenedRecord record(dir / kScreenedRecordName, files);
   Load(record);
-  EXPECT_FALSE(record.WasScreened("2.msg", 1));
-  EXPECT_TRUE(record.WasScreened("3.msg", 2));
-  record.NextSerial(1, serial);
-  EXPECT_EQ(serial, 7001u);
+  EXPECT_FALSE(record.WasScreened(1));
+  EXPECT_TRUE(record.WasScreened(2));
+  EXPECT_EQ(record.TakeSerial(1), 7001u);
 }
 
 TEST(ScreenedRecordTest, UnreadableLinesAreSkippedAndCounted) {
@@ -91,7 +86,7 @@ TEST(ScreenedRecordTest, UnreadableLinesAreSkippedAndCounted) {
   PosixFileSystem files;
   ScreenedRecord record(dir / kScreenedRecordName, files);
   EXPECT_EQ(Load(record), 2);
-  EXPECT_TRUE(record.WasScreened("3.msg", 0xF));
+  EXPECT_TRUE(record.WasScreened(0xF));
 }
 
 // Treating a record that cannot be read as empty would screen every message

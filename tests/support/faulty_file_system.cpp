@@ -57,4 +57,8 @@ int FaultyFileSystem::Unlink(const std::string& path) { return Fails() ? EIO : r
 
 int FaultyFileSystem::SyncDirectory(const std::string& path) { return Fails() ? EIO : real_.SyncDirectory(path); }
 
+int FaultyFileSystem::SyncFile(const std::string& path) { return Fails() ? EIO : real_.SyncFile(path); }
+
+int FaultyFileSystem::SyncFileSystem(const std::string& path) { return Fails() ? EIO : real_.SyncFileSystem(path); }
+
 }  // namespace listgate::testing

@@ -14,7 +14,7 @@ class FaultyFileSystem final : public files::FileSystem {
  public:
   // failAt 0: nothing fails; n: the n-th operation, of any kind, fails. The
   // operations counted: CreateNew, each Write and Sync of a new file, Append,
-  // Link, Rename, Unlink, SyncDirectory.
+  // Link, Rename, Unlink and the three syncs.
   explicit FaultyFileSystem(int failAt = 0) : failAt_(failAt) {}
 
   // Instead of failing, the process dies at the n-th operation, as a killed
@@ -28,6 +28,8 @@ class FaultyFileSystem final : public files::FileSystem {
   int Rename(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int SyncDirectory(const std::string& path) override;
+  int SyncFile(const std::string& path) override;
+  int SyncFileSystem(const std::string& path) override;
 
   // Counts one operation; true when it is the one to fail (in dying mode the
   // process ends here instead).

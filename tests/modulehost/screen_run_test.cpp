@@ -2,12 +2,15 @@
 // once across runs, the dry run, and whole-or-nothing changes under faults.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/faulty_file_system.h"
 #include "fidonet/little_endian.h"
 #include "msgarea/kludges.h"
+#include "msgarea/msg_area.h"
 #include "tests/support/screen_fixture.h"
 
 namespace listgate::testing {
@@ -28,6 +31,22 @@ std::map<std::string, msgarea::StoredMessage> NewMessages(
     if (!before.count(name)) added[name] = ParseBytes(bytes);
   }
   return added;
+}
+
+// What the notices of a run say, without what differs from one run to the
+// next (the MSGID serial, the date): one entry per notice, so that a missing
+// notice and a second one both show.
+std::multiset<std::string> NoticesSaying(const std::map<std::string, std::vector<std::uint8_t>>& before,
+                                         const std::map<std::string, std::vector<std::uint8_t>>& after) {
+  std::multiset<std::string> notices;
+  for (const auto& [name, notice] : NewMessages(before, after)) {
+    std::string text = notice.text;
+    const std::size_t msgid = text.find("\x01MSGID:");
+    if (msgid != std::string::npos) text.erase(msgid, text.find('\r', msgid) - msgid);
+    notices.insert(msgarea::HeaderString(notice.header, msgarea::kToOffset, msgarea::kToSize) + "|" +
+                   msgarea::HeaderString(notice.header, msgarea::kSubjectOffset, msgarea::kSubjectSize) + "|" + text);
+  }
+  return notices;
 }
 
 TEST(ScreenRunTest, EachOutcomeIsCarriedOut) {
@@ -223,7 +242,8 @@ TEST(ScreenRunTest, AFailingOperationNeverLeavesAPartialOrMissingMessage) {
           }
         }
       }
-      // A second run without faults brings every message to its final state.
+      // A second run without faults finishes the work: every message in its
+      // final state, every notice there once.
       area.Run(config);
       const auto final = area.Messages();
       for (const auto& [name, bytes] : before) {
@@ -232,6 +252,8 @@ TEST(ScreenRunTest, AFailingOperationNeverLeavesAPartialOrMissingMessage) {
           EXPECT_EQ(final.at(name), clean.at(name)) << name;
         }
       }
+      EXPECT_EQ(NoticesSaying(before, final), NoticesSaying(before, clean)) << "fault " << failAt;
+      EXPECT_FALSE(std::filesystem::exists(area.message(msgarea::kJournalName))) << "fault " << failAt;
       if (files.calls() < failAt) break;
     }
   }
@@ -240,59 +262,167 @@ TEST(ScreenRunTest, AFailingOperationNeverLeavesAPartialOrMissingMessage) {
 // Kill the run at each file operation in turn (in a child process, which dies
 // at that point, half a file written if it was writing one). Every message is
 // then as it was or as a clean run leaves it, a deleted one has its notice,
-// nothing partial carries a message's name, and the next run finishes the work.
-TEST(ScreenRunTest, AKilledRunNeverLeavesAPartialOrMissingMessage) {
-  std::map<std::string, std::vector<std::uint8_t>> before, clean;
-  {
-    ScreenFixture reference;
-    reference.PutOnePerOutcome();
-    before = reference.Messages();
-    reference.Run(reference.RealConfig({"Kill"}));
-    clean = reference.Messages();
+// nothing partial carries a message's name; and the next run finishes the
+// work: the area then holds exactly what a clean run leaves, every notice
+// once, none missing.
+TEST(ScreenRunTest, AKilledRunNeverLeavesAPartialOrMissingMessageNorASecondNotice) {
+  for (const bool kill : {false, true}) {
+    const std::vector<std::string> switches = kill ? std::vector<std::string>{"Kill"} : std::vector<std::string>{};
+    std::map<std::string, std::vector<std::uint8_t>> before, clean;
+    {
+      ScreenFixture reference;
+      reference.PutOnePerOutcome();
+      before = reference.Messages();
+      reference.Run(reference.RealConfig(switches));
+      clean = reference.Messages();
+    }
+    for (int dieAt = 1;; ++dieAt) {
+      ScreenFixture area;
+      area.PutOnePerOutcome();
+      const auto config = area.RealConfig(switches);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        FaultyFileSystem files(dieAt);
+        files.DieInsteadOfFailing();
+        area.Run(config, files);
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      const bool finished = WEXITSTATUS(status) == 0;
+
+      const auto after = area.Messages();
+      for (const auto& [name, bytes] : before) {
+        const bool untouched = after.count(name) && after.at(name) == bytes;
+        const bool done =
+            clean.count(name) ? after.count(name) && after.at(name) == clean.at(name) : !after.count(name);
+        EXPECT_TRUE(untouched || done) << name << ", killed at operation " << dieAt;
+      }
+      const auto added = NewMessages(before, after);
+      for (const auto& [name, notice] : added) {
+        EXPECT_EQ(after.at(name).back(), 0) << name << ", killed at operation " << dieAt;
+        EXPECT_NE(notice.text.find("\x01MSGID: 2:240/1 "), std::string::npos) << name;
+      }
+      for (const char* name : {"3.msg", "4.msg"}) {
+        if (!after.count(name)) {
+          EXPECT_FALSE(added.empty()) << name << " deleted without a notice, killed at " << dieAt;
+        }
+      }
+      area.Run(config);
+      const auto final = area.Messages();
+      for (const auto& [name, bytes] : before) {
+        EXPECT_EQ(final.count(name), clean.count(name)) << name << ", killed at operation " << dieAt;
+        if (clean.count(name) && final.count(name)) {
+          EXPECT_EQ(final.at(name), clean.at(name)) << name << ", killed at operation " << dieAt;
+        }
+      }
+      EXPECT_EQ(NoticesSaying(before, final), NoticesSaying(before, clean)) << "killed at operation " << dieAt;
+      for (const auto& item : std::filesystem::directory_iterator(area.netmail())) {
+        EXPECT_NE(item.path().extension(), ".tmp") << "left after the next run, killed at " << dieAt;
+        EXPECT_NE(item.path().filename(), msgarea::kJournalName) << "left after the next run, killed at " << dieAt;
+      }
+      if (finished) break;
+    }
   }
-  for (int dieAt = 1;; ++dieAt) {
+}
+
+// Renumbering the area (a tool packing it, 3.msg becoming 30.msg) does not
+// make its messages new: each is known by its fingerprint.
+TEST(ScreenRunTest, ARenumberedAreaIsNotScreenedAgain) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  area.Run(area.RealConfig());
+  const auto screened = area.Messages();
+  for (const auto& [name, bytes] : screened) {
+    std::filesystem::rename(area.message(name), area.message(std::to_string(msgarea::MessageNumberOf(name) * 10) + ".msg"));
+  }
+  const modulehost::ScreenSummary second = area.Run(area.RealConfig());
+  EXPECT_EQ(second.screened, 0);
+  EXPECT_EQ(second.notices, 0);
+  EXPECT_EQ(area.Messages().size(), screened.size());
+}
+
+// Losing the record costs a rescan, not a second round of notices: what
+// screening marked (Sent and Orphan) is never handed over again, and what is
+// handed over again leads to no notice.
+TEST(ScreenRunTest, LosingTheRecordDoesNotBounceThePastAgain) {
+  for (const bool kill : {false, true}) {
     ScreenFixture area;
     area.PutOnePerOutcome();
-    const auto config = area.RealConfig({"Kill"});
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      FaultyFileSystem files(dieAt);
-      files.DieInsteadOfFailing();
-      area.Run(config, files);
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    const bool finished = WEXITSTATUS(status) == 0;
-
-    const auto after = area.Messages();
-    for (const auto& [name, bytes] : before) {
-      const bool untouched = after.count(name) && after.at(name) == bytes;
-      const bool done = clean.count(name) ? after.count(name) && after.at(name) == clean.at(name) : !after.count(name);
-      EXPECT_TRUE(untouched || done) << name << ", killed at operation " << dieAt;
-    }
-    const auto added = NewMessages(before, after);
-    for (const auto& [name, notice] : added) {
-      EXPECT_EQ(after.at(name).back(), 0) << name << ", killed at operation " << dieAt;
-      EXPECT_NE(notice.text.find("\x01MSGID: 2:240/1 "), std::string::npos) << name;
-    }
-    for (const char* name : {"3.msg", "4.msg"}) {
-      if (!after.count(name)) {
-        EXPECT_FALSE(added.empty()) << name << " deleted without a notice, killed at " << dieAt;
-      }
-    }
-    area.Run(config);
-    const auto final = area.Messages();
-    for (const auto& [name, bytes] : before) {
-      EXPECT_EQ(final.count(name), clean.count(name)) << name << ", killed at operation " << dieAt;
-    }
-    for (const auto& item : std::filesystem::directory_iterator(area.netmail())) {
-      EXPECT_NE(item.path().extension(), ".tmp") << "left after the next run, killed at " << dieAt;
-    }
-    if (finished) break;
+    const auto switches = kill ? std::vector<std::string>{"Kill"} : std::vector<std::string>{};
+    area.Run(area.RealConfig(switches));
+    const auto screened = area.Messages();
+    std::filesystem::remove(area.message(msgarea::kScreenedRecordName));
+    const modulehost::ScreenSummary second = area.Run(area.RealConfig(switches));
+    EXPECT_EQ(second.notices, 0) << (kill ? "Kill" : "");
+    EXPECT_EQ(area.Messages(), screened) << (kill ? "Kill" : "");
   }
+}
+
+// Sent mail that is not ours has gone out already: a return notice for it
+// would be false. Mail for us stays screened though stored as Sent, as a
+// tosser stores every netmail it imports for us.
+TEST(ScreenRunTest, SentMailIsScreenedOnlyWhenItIsAddressedToUs) {
+  ScreenFixture area;
+  area.Put("2.msg", Netmail("Anna", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_SENT | ATTR_LOCAL, "Gone\r", 2));
+  area.Put("3.msg", Netmail("Emil", {2, 998, 1, 0}, "Sysop", {2, 240, 1, 0}, ATTR_SENT, "For us\r", 3));
+  const auto before = area.Messages();
+  const modulehost::ScreenSummary summary = area.Run(area.RealConfig());
+  EXPECT_EQ(summary.passedAlready, 1);
+  EXPECT_EQ(summary.screened, 1);
+  EXPECT_EQ(summary.notices, 1);
+  const auto after = area.Messages();
+  EXPECT_EQ(after.at("2.msg"), before.at("2.msg"));
+  const auto notices = NewMessages(before, after);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(msgarea::HeaderString(notices.begin()->second.header, msgarea::kToOffset, msgarea::kToSize), "Sysop");
+}
+
+// A failing write between a notice and its message's mark leaves the change
+// to the next run, which finishes it: the mark, and no second notice.
+TEST(ScreenRunTest, TheNextRunFinishesWhatAFailedWriteLeft) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  const auto before = area.Messages();
+  // The second Rename of the run is the first rewrite put into place (the
+  // first put no rename: notices are linked).
+  int renames = 0;
+  class FailSecondRename final : public files::FileSystem {
+   public:
+    explicit FailSecondRename(int& renames) : renames_(renames) {}
+    int CreateNew(const std::string& path, unsigned mode, std::unique_ptr<files::NewFile>& file) override {
+      return real_.CreateNew(path, mode, file);
+    }
+    int Append(const std::string& path, std::span<const std::uint8_t> bytes) override {
+      return real_.Append(path, bytes);
+    }
+    int Link(const std::string& from, const std::string& to) override { return real_.Link(from, to); }
+    int Rename(const std::string& from, const std::string& to) override {
+      return ++renames_ == 1 ? ENOSPC : real_.Rename(from, to);
+    }
+    int Unlink(const std::string& path) override { return real_.Unlink(path); }
+    int SyncDirectory(const std::string& path) override { return real_.SyncDirectory(path); }
+    int SyncFile(const std::string& path) override { return real_.SyncFile(path); }
+    int SyncFileSystem(const std::string& path) override { return real_.SyncFileSystem(path); }
+
+   private:
+    int& renames_;
+    files::PosixFileSystem real_;
+  } files(renames);
+  const modulehost::ScreenSummary first = area.Run(area.RealConfig(), files);
+  EXPECT_EQ(first.failed, 1);
+  EXPECT_EQ(first.notices, 2);
+  EXPECT_EQ(area.Messages().at("3.msg"), before.at("3.msg"));  // its notice is out, its mark is not
+  EXPECT_NE(area.Log().find("3.msg: cannot rewrite it (No space left on device); the next run finishes it"),
+            std::string::npos);
+
+  const modulehost::ScreenSummary second = area.Run(area.RealConfig());
+  EXPECT_EQ(second.notices, 0);
+  EXPECT_EQ(second.screened, 0);
+  EXPECT_EQ(AttrOf(area.Messages().at("3.msg")), AttrOf(before.at("3.msg")) | ATTR_SENT | ATTR_ORPHAN);
+  EXPECT_NE(area.Log().find("3.msg rewritten, which an earlier run began"), std::string::npos);
 }
 
 TEST(ScreenRunTest, DeleteWithoutANoticeIsRefused) {

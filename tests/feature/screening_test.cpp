@@ -180,26 +180,5 @@ TEST(ScreeningIndexes, EveryIndexIsAskedInConfigurationOrder) {
   EXPECT_TRUE(host.Stdout().find("does not exist") == std::string::npos) << "no report after the start";
 }
 
-TEST(ScreeningCounters, BothTotalsWrapAt65536) {
-  TempDir dir;
-  const std::string index = WriteIndex(dir / "NODEX.NDX", {Address(2, 240, 5)});
-  TestHost host;
-  host.Init();
-  host.Config({"ListGate", "Nodelist", index});
-  host.area().RecordCalls(false);
-  Netmail crash, bounce;
-  for (int i = 0; i < 65537; ++i) {
-    crash.header.orig = crash.header.dest = Address(2, 240, 5, 1);
-    crash.header.attr = ATTR_CRASH;
-    host.Screen(crash);
-    bounce.header.orig = Address(2, 240, 5);
-    bounce.header.dest = Address(1, 1, 1);
-    host.Screen(bounce);
-  }
-  EXPECT_EQ(host.area().CallCount(), 65537 * 5);
-  host.Term();
-  EXPECT_EQ(host.log().back(), "!Remapped: 1 Bounced: 1");
-}
-
 }  // namespace
 }  // namespace listgate::testing

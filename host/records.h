@@ -173,6 +173,9 @@ inline constexpr std::uint32_t ATTR_ORPHAN = 0x0040;
 inline constexpr std::uint32_t ATTR_KILL_SENT = 0x0080;
 inline constexpr std::uint32_t ATTR_LOCAL = 0x0100;
 inline constexpr std::uint32_t ATTR_HOLD_FOR_PICKUP = 0x0200;
+// Bits 11-14 have FTS-0001 names too (bit 10 is unused); nothing of ours uses
+// them. The tests use bit 15 as a bit of the message's own that the module keeps.
+inline constexpr std::uint32_t ATTR_FILE_UPDATE_REQUEST = 0x8000;
 
 // --- Offsets, checked for the build being made ---------------------------------
 

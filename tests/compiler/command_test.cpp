@@ -1,33 +1,18 @@
-// The listgate command run as a process: exit codes and what it prints.
+// The listgate command run as a process: exit codes and what it prints on
+// standard output and on standard error.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
+#include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 
-namespace listgate {
+namespace listgate::testing {
 namespace {
 
-using testing::TempDir;
-
-struct RunResult {
-  int code;
-  std::string output;  // stdout and stderr together
-};
-
-RunResult Listgate(const std::string& arguments) {
-  const std::string command = std::string(LISTGATE_COMMAND) + " " + arguments + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  RunResult run{-1, {}};
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-  const int status = ::pclose(pipe);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+// Runs the built listgate with the arguments, in the folder.
+ProcessResult Listgate(const TempDir& folder, const std::string& arguments) {
+  return RunIn(folder.path(), CommandPath() + " " + arguments);
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -42,74 +27,84 @@ TEST(ListgateCommand, CompileWarnsPerLineThenLookupAndCheckAnswer) {
   TempDir folder;
   folder.Write("NODELIST.184", kList);
   folder.Write("POINTS", "Boss,2:240/1\r\n,7,Pt,Bonn,Pt_Op,-Unpublished-,300\r\n");
-  const RunResult compile = Listgate("compile -o " + folder.path() + " " + folder / "NODELIST.*" + " --points " + folder / "POINTS");
-  EXPECT_EQ(compile.code, 0) << compile.output;
-  EXPECT_TRUE(Has(compile.output, folder / "NODELIST.184:4: fewer than 7 fields\n")) << compile.output;
-  EXPECT_TRUE(Has(compile.output, "3 nodes, 1 points")) << compile.output;
+  const ProcessResult compile =
+      Listgate(folder, "compile -o " + folder.path() + " " + folder / "NODELIST.*" + " --points " + folder / "POINTS");
+  EXPECT_EQ(compile.exitCode, 0) << compile.err;
+  EXPECT_EQ(compile.err, folder / "NODELIST.184:4: fewer than 7 fields\n");
+  EXPECT_TRUE(Has(compile.out, "3 nodes, 1 points")) << compile.out;
 
-  const RunResult lookup = Listgate("lookup --index " + folder / "NODEX.ndx" + " 2:240/1.7 2:240/1.8");
-  EXPECT_EQ(lookup.code, 0) << lookup.output;
-  EXPECT_TRUE(Has(lookup.output, "2:240/1.7\n  " + folder / "NODEX.ndx" + ": node listed, point listed\n"
-                                  "      ,1,First_BBS,Bonn,Jo_Doe,49-228-2,9600\n"
-                                  "      ,7,Pt,Bonn,Pt_Op,-Unpublished-,300\n"
-                                  "  screening: node listed, point listed\n"))
-      << lookup.output;
-  EXPECT_TRUE(Has(lookup.output, "  screening: node listed, point UNLISTED\n")) << lookup.output;
+  const ProcessResult lookup = Listgate(folder, "lookup --index " + folder / "NODEX.ndx" + " 2:240/1.7 2:240/1.8");
+  EXPECT_EQ(lookup.exitCode, 0) << lookup.err;
+  EXPECT_TRUE(Has(lookup.out, "2:240/1.7\n  " + folder / "NODEX.ndx" + ": node listed, point listed\n"
+                               "      ,1,First_BBS,Bonn,Jo_Doe,49-228-2,9600\n"
+                               "      ,7,Pt,Bonn,Pt_Op,-Unpublished-,300\n"
+                               "  screening: node listed, point listed\n"))
+      << lookup.out;
+  EXPECT_TRUE(Has(lookup.out, "  screening: node listed, point UNLISTED\n")) << lookup.out;
+  EXPECT_EQ(lookup.err, "");
 
-  const RunResult unlisted = Listgate("lookup --index " + folder / "NODEX.ndx" + " 2:240/2");
-  EXPECT_EQ(unlisted.code, 1);
-  EXPECT_TRUE(Has(unlisted.output, "screening: node UNLISTED")) << unlisted.output;
+  const ProcessResult unlisted = Listgate(folder, "lookup --index " + folder / "NODEX.ndx" + " 2:240/2");
+  EXPECT_EQ(unlisted.exitCode, 1);
+  EXPECT_TRUE(Has(unlisted.out, "screening: node UNLISTED")) << unlisted.out;
 
-  const RunResult check = Listgate("check " + folder / "NODEX.ndx");
-  EXPECT_EQ(check.code, 0) << check.output;
-  EXPECT_EQ(check.output, folder / "NODEX.ndx" + ": good: 1 levels, 1 blocks (1 leaves), 4 keys in leaves, 0 in branch nodes\n");
+  const ProcessResult check = Listgate(folder, "check " + folder / "NODEX.ndx");
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+  EXPECT_EQ(check.out,
+            folder / "NODEX.ndx" + ": good: 1 levels, 1 blocks (1 leaves), 4 keys in leaves, 0 in branch nodes\n");
+  EXPECT_EQ(check.err, "");
 }
 
 TEST(ListgateCommand, LookupReadsTheIndexesOfTheHostConfiguration) {
   TempDir folder;
   folder.Write("NODELIST.184", kList);
-  ASSERT_EQ(Listgate("compile -q -o " + folder.path() + " " + folder / "NODELIST.184").code, 0);
+  ASSERT_EQ(Listgate(folder, "compile -q -o " + folder.path() + " " + folder / "NODELIST.184").exitCode, 0);
   folder.Write("host.cfg", "Address 2:240/1\nNetmail " + folder.path() + "\nLog " + folder / "log" +
                                "\nlistgate NODELIST " + folder / "missing.ndx" + "\nListGate Nodelist " +
                                folder / "NODEX.ndx" + "\n");
-  const RunResult lookup = Listgate("lookup --config " + folder / "host.cfg" + " 2:240/1");
-  EXPECT_EQ(lookup.code, 0) << lookup.output;
-  EXPECT_TRUE(Has(lookup.output, folder / "missing.ndx: node not listed\n")) << lookup.output;
-  EXPECT_TRUE(Has(lookup.output, folder / "NODEX.ndx: node listed\n")) << lookup.output;
+  const ProcessResult lookup = Listgate(folder, "lookup --config " + folder / "host.cfg" + " 2:240/1");
+  EXPECT_EQ(lookup.exitCode, 0) << lookup.err;
+  EXPECT_TRUE(Has(lookup.out, folder / "missing.ndx: node not listed\n")) << lookup.out;
+  EXPECT_TRUE(Has(lookup.out, folder / "NODEX.ndx: node listed\n")) << lookup.out;
 }
 
-TEST(ListgateCommand, ErrorExits) {
+// A failed compile (1) leaves the earlier index; a bad command line or a
+// missing index file is a usage error (2); a damaged index is reported (1).
+TEST(ListgateCommand, ErrorsExitWithOneOrTwoAndSayWhatWentWrong) {
   TempDir folder;
   folder.Write("NODELIST.184", kList);
-  ASSERT_EQ(Listgate("compile -q -o " + folder.path() + " " + folder / "NODELIST.184").code, 0);
+  ASSERT_EQ(Listgate(folder, "compile -q -o " + folder.path() + " " + folder / "NODELIST.184").exitCode, 0);
   const std::string index = folder.Read("NODEX.ndx");
 
-  const RunResult missing = Listgate("compile -o " + folder.path() + " " + folder / "NODELIST.184 " + folder / "GONE");
-  EXPECT_EQ(missing.code, 1);
-  EXPECT_EQ(missing.output, "listgate compile: " + folder / "GONE: cannot read: No such file or directory\n");
+  const ProcessResult missing =
+      Listgate(folder, "compile -o " + folder.path() + " " + folder / "NODELIST.184 " + folder / "GONE");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "listgate compile: " + folder / "GONE: cannot read: No such file or directory\n");
+  EXPECT_EQ(missing.out, "");
   EXPECT_EQ(folder.Read("NODEX.ndx"), index);
 
-  EXPECT_NE(Listgate("compile --down maybe " + folder / "NODELIST.184").code, 0);
-  EXPECT_EQ(Listgate("lookup --index " + folder / "NODEX.ndx" + " 2:240").code, 2);
-  EXPECT_EQ(Listgate("lookup 2:240/1").code, 2);
-  EXPECT_EQ(Listgate("check " + folder / "nothing.ndx").code, 2);
+  EXPECT_NE(Listgate(folder, "compile --down maybe " + folder / "NODELIST.184").exitCode, 0);
+  EXPECT_EQ(Listgate(folder, "lookup --index " + folder / "NODEX.ndx" + " 2:240").exitCode, 2);
+  EXPECT_EQ(Listgate(folder, "lookup 2:240/1").exitCode, 2);
+  EXPECT_EQ(Listgate(folder, "check " + folder / "nothing.ndx").exitCode, 2);
 
   std::string damaged = index;
   damaged[24] = static_cast<char>(damaged[24] ^ 1);  // the parity
   folder.Write("DAMAGED.ndx", damaged);
-  const RunResult check = Listgate("check " + folder / "DAMAGED.ndx");
-  EXPECT_EQ(check.code, 1);
-  EXPECT_TRUE(Has(check.output, folder / "DAMAGED.ndx: block 0: parity")) << check.output;
-  EXPECT_TRUE(Has(check.output, ": DAMAGED: ")) << check.output;
+  const ProcessResult check = Listgate(folder, "check " + folder / "DAMAGED.ndx");
+  EXPECT_EQ(check.exitCode, 1);
+  EXPECT_TRUE(Has(check.out, folder / "DAMAGED.ndx: block 0: parity")) << check.out;
+  EXPECT_TRUE(Has(check.out, ": DAMAGED: ")) << check.out;
 }
 
 TEST(ListgateCommand, HelpNamesTheChoicesAndTheirDefaults) {
-  const RunResult help = Listgate("compile --help");
-  EXPECT_EQ(help.code, 0);
-  for (const char* choice : {"--down", "--orphan-points", "--duplicates", "--zone", "--points", "-o,--output"}) {
-    EXPECT_TRUE(Has(help.output, choice)) << choice;
+  TempDir folder;
+  const ProcessResult help = Listgate(folder, "compile --help");
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* option : {"-o,--output TEXT:DIR=.", "--points TEXT", "--zone UINT", "--down TEXT:{list,omit}=list",
+                             "--orphan-points TEXT:{drop,keep}=drop", "--duplicates TEXT:{first,last}=first"}) {
+    EXPECT_TRUE(Has(help.out, option)) << option << "\n" << help.out;
   }
 }
 
 }  // namespace
-}  // namespace listgate
+}  // namespace listgate::testing

@@ -1,19 +1,18 @@
 #include "compiler/compile_job.h"
 
 #include <gtest/gtest.h>
-
-#include "fidonet/address.h"
-#include "nodelist/v7_data_layout.h"
-#include "nodelist/v7_record_reader.h"
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
-#include "nodelist/v7_record_reader.h"
-#include "fidonet/little_endian.h"
 #include "compiler/v7_data_writer.h"
+#include "fidonet/address.h"
+#include "fidonet/little_endian.h"
 #include "nodelist/index_search.h"
+#include "nodelist/v7_data_layout.h"
+#include "nodelist/v7_record_reader.h"
 #include "tests/support/temp_dir.h"
 
 namespace listgate::compiler {
@@ -111,7 +110,11 @@ TEST_F(CompileJob, DtpLinksFollowTheNodelistTree) {
     const std::size_t at = record && record->dtpOffset ? *record->dtpOffset : 0;
     EXPECT_LE(at + 24, dtp.size());
     const bool point = a.point != 0;
-    return Entry{fidonet::LoadLe32(bytes + at + 4), fidonet::LoadLe32(bytes + at + 12), point ? std::uint16_t{0} : fidonet::LoadLe16(bytes + at + 18),
+    // The entry's offsets pinned here as the DTP layout gives them: next same
+    // sysop at 4, next at the same level at 12; a non-point's downs at 18 and
+    // first down at 20.
+    return Entry{fidonet::LoadLe32(bytes + at + 4), fidonet::LoadLe32(bytes + at + 12),
+                 point ? std::uint16_t{0} : fidonet::LoadLe16(bytes + at + 18),
                  point ? kNoLink : fidonet::LoadLe32(bytes + at + 20)};
   };
   const auto dat = [&](NodeAddress a) { return static_cast<std::uint32_t>(Find(a)); };

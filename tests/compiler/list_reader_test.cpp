@@ -2,24 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "fidonet/address.h"
-#include "nodelist/v7_data_layout.h"
-#include "nodelist/v7_record_reader.h"
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "compiler/crc16.h"
-#include "compiler/list_files.h"
+#include "fidonet/address.h"
+#include "nodelist/v7_data_layout.h"
 
 namespace listgate::compiler {
 namespace {
 
 using fidonet::AddressText;
-using nodelist::ReadDatRecord;
-using nodelist::ReadDtpLine;
-using nodelist::dtp::kNoLink;
 
 struct ReadResult {
   std::unique_ptr<std::string> text;  // the systems' views point into it

@@ -15,7 +15,7 @@ struct LineCase {
   const char* error;  // kBad only
 };
 
-TEST(NodelistLine, TableOfGoodAndBadLines) {
+TEST(NodelistLine, EachLineGivesItsKindKeywordAndNumberOrWhyItIsBad) {
   const std::string tooLong = ",1,N,C,S,P,300," + std::string(1024, 'X');
   const std::string longField = ",1," + std::string(256, 'N') + ",C,S,P,300";
   const std::string fieldAtLimit = ",1," + std::string(255, 'N') + ",C,S,P,300";

@@ -2,18 +2,15 @@
 // every address up through the module's own search.
 #include <gtest/gtest.h>
 
-#include "fidonet/address.h"
-#include "nodelist/index_check.h"
-#include "nodelist/v7_data_layout.h"
-#include "nodelist/v7_record_reader.h"
-
 #include <map>
 
 #include "compiler/compile_job.h"
+#include "fidonet/address.h"
 #include "fidonet/little_endian.h"
-#include "compiler/v7_data_writer.h"
-#include "nodelist/v7_record_reader.h"
+#include "nodelist/index_check.h"
 #include "nodelist/index_search.h"
+#include "nodelist/v7_data_layout.h"
+#include "nodelist/v7_record_reader.h"
 #include "tests/compiler/nodelist_generator.h"
 #include "tests/support/temp_dir.h"
 
@@ -25,7 +22,7 @@ using nodelist::CheckIndex;
 using nodelist::IndexCheckResult;
 using nodelist::ReadDatRecord;
 using nodelist::ReadDtpLine;
-using nodelist::dtp::kNoLink;
+namespace dat = nodelist::dat;
 
 using testing::GeneratedLists;
 using testing::TempDir;
@@ -62,17 +59,19 @@ TEST_F(RoundTrip, EveryListedAddressIsFoundWithItsRecordAndNoOtherIs) {
   ASSERT_EQ(report.nodes, 40000u);
   ASSERT_EQ(report.points, 100000u);
   const std::string index = folder / "NODEX.ndx";
-  const std::string dat = folder.Read("NODEX.dat");
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(dat.data());
+  const std::string records = folder.Read("NODEX.dat");
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(records.data());
 
   const auto expectListed = [&](const NodeAddress& a) {
     const std::int32_t value = Find(index, a);
     ASSERT_GE(value, 0) << AddressText(a);
     const auto offset = static_cast<std::size_t>(value);
-    ASSERT_LE(offset + nodelist::dat::kFixedSize, dat.size());
-    const bool isPoint = (fidonet::LoadLe16(bytes + offset + 12) & kFlagPoint) != 0;
-    const NodeAddress stored{fidonet::LoadLe16(bytes + offset), fidonet::LoadLe16(bytes + offset + 2), fidonet::LoadLe16(bytes + offset + 4),
-                             static_cast<std::uint16_t>(isPoint ? fidonet::LoadLe16(bytes + offset + 6) : 0)};
+    ASSERT_LE(offset + dat::kFixedSize, records.size());
+    const unsigned char* record = bytes + offset;
+    const bool isPoint = (fidonet::LoadLe16(record + dat::kFlags) & dat::kFlagPoint) != 0;
+    const NodeAddress stored{fidonet::LoadLe16(record + dat::kZone), fidonet::LoadLe16(record + dat::kNet),
+                             fidonet::LoadLe16(record + dat::kNode),
+                             static_cast<std::uint16_t>(isPoint ? fidonet::LoadLe16(record + dat::kHubOrPoint) : 0)};
     ASSERT_EQ(AddressText(stored), AddressText(a));
   };
   for (const NodeAddress& a : lists_->nodes) expectListed(a);

@@ -14,7 +14,7 @@ TEST(Init, ReportsNameAndFlagsAndPrintsBannerFlushed) {
   TestHost host;
   EXPECT_EQ(host.Init(), 0);
   EXPECT_STREQ(host.initBlock.featureName, "ListGate");
-  EXPECT_EQ(Value(host.initBlock.flags), 9u);
+  EXPECT_EQ(Value(host.initBlock.flags), 9u);  // bits 0 and 3, pinned as a number: their meaning is the Host's
   // Flushed by FEATUREINIT itself: already on the descriptor.
   const std::string banner = host.Stdout();
   EXPECT_EQ(banner.rfind("ListGate v0.9a", 0), 0u) << banner;
@@ -38,13 +38,13 @@ TEST(Init, TouchesOnlyNameAndFlagsAtAnyAlignment) {
     ASSERT_EQ(host.module().init(init), 0);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       const std::size_t offset = i - shift;
-      const bool name = i >= shift + 2 && offset < 11;
+      const bool name = i >= shift + offsetof(InitBlock, featureName) && offset < offsetof(InitBlock, featureName) + 9;
       const bool flags = i >= shift + offsetof(InitBlock, flags) && offset < sizeof(InitBlock);
       if (!name && !flags) {
         EXPECT_EQ(bytes[i], before[i]) << "byte " << i << " shift " << shift;
       }
     }
-    EXPECT_EQ(std::memcmp(bytes.data() + shift + 2, "ListGate", 9), 0);
+    EXPECT_EQ(std::memcmp(bytes.data() + shift + offsetof(InitBlock, featureName), "ListGate", 9), 0);
     std::uint32_t flagsValue;
     std::memcpy(&flagsValue, bytes.data() + shift + offsetof(InitBlock, flags), 4);
     EXPECT_EQ(flagsValue, 9u);

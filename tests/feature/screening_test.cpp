@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "tests/support/index_fixture.h"
+#include "tests/support/record_values.h"
 #include "tests/support/test_host.h"
 
 namespace listgate::testing {
 namespace {
-
-std::string Text(const NodeAddress& a) {
-  return std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
-}
 
 // A module configured with one index: nodes 2:240/5, 2:240/6 and 3:30/3, the
 // point 2:240/6.7, and points of 2:240/8 without the node itself.
@@ -36,7 +33,7 @@ struct Outcome {
   const char* name;
   NodeAddress orig, dest;
   std::uint32_t attr;
-  std::uint32_t action;       // after the call; the Host passes 1 in
+  std::uint32_t action;       // after the call; kActionBefore when the module gives no answer
   std::uint32_t attrAfter;
   NodeAddress destAfter;
   int notices;
@@ -45,35 +42,41 @@ struct Outcome {
 
 TEST_F(Screening, OutcomeOfTheTwoLookups) {
   const NodeAddress listed = Address(2, 240, 5), other = Address(2, 240, 6), unlisted = Address(2, 240, 99);
+  // Bits of the message's own, kept whatever the outcome: Private, and one the
+  // module has no use for.
+  constexpr std::uint32_t kOwn = ATTR_FILE_UPDATE_REQUEST | ATTR_PRIVATE;
   const Outcome outcomes[] = {
-      {"both listed", listed, other, 0x8003 & ~ATTR_CRASH, 1, 0x8001, other, 0,
+      {"both listed", listed, other, kOwn, kActionBefore, kOwn, other, 0,
        {"@listed orig address 2:240/5", "@listed dest address 2:240/6"}},
-      {"return", listed, unlisted, 0x8003, 14, 0x804B, unlisted, 1,
+      {"return", listed, unlisted, kOwn | ATTR_CRASH, ACTION_DEST_UNLISTED | ACTION_UNLISTED | ACTION_REWRITE,
+       kOwn | ATTR_CRASH | ATTR_SENT | ATTR_ORPHAN, unlisted, 1,
        {"@listed orig address 2:240/5", "@UNLISTED dest address 2:240/99"}},
-      {"forward", unlisted, listed, 0x0001, 12, 0x0049, listed, 1,
+      {"forward", unlisted, listed, ATTR_PRIVATE, ACTION_UNLISTED | ACTION_REWRITE,
+       ATTR_PRIVATE | ATTR_SENT | ATTR_ORPHAN, listed, 1,
        {"@UNLISTED orig address 2:240/99", "@listed dest address 2:240/5"}},
-      {"both unlisted", unlisted, Address(4, 4, 4), ATTR_CRASH, 6, ATTR_CRASH, Address(4, 4, 4), 0,
-       {"@UNLISTED orig address 2:240/99", "@UNLISTED dest address 4:4/4"}},
-      {"crash to an unlisted point", listed, Address(2, 240, 5, 9), ATTR_CRASH, 8, ATTR_CRASH, listed, 0,
+      {"both unlisted", unlisted, Address(4, 4, 4), ATTR_CRASH, ACTION_DEST_UNLISTED | ACTION_UNLISTED, ATTR_CRASH,
+       Address(4, 4, 4), 0, {"@UNLISTED orig address 2:240/99", "@UNLISTED dest address 4:4/4"}},
+      {"crash to an unlisted point", listed, Address(2, 240, 5, 9), ATTR_CRASH, ACTION_REWRITE, ATTR_CRASH, listed, 0,
        {"@listed orig address 2:240/5", "@listed dest address 2:240/5",
         "!Remapped crash mail from 2:240/5.9 to 2:240/5"}},
-      {"crash to a listed point", listed, Address(2, 240, 6, 7), ATTR_CRASH, 1, ATTR_CRASH, Address(2, 240, 6, 7), 0,
+      {"crash to a listed point", listed, Address(2, 240, 6, 7), ATTR_CRASH, kActionBefore, ATTR_CRASH,
+       Address(2, 240, 6, 7), 0, {"@listed orig address 2:240/5", "@listed dest address 2:240/6"}},
+      {"crash to the node itself", listed, other, ATTR_CRASH, kActionBefore, ATTR_CRASH, other, 0,
        {"@listed orig address 2:240/5", "@listed dest address 2:240/6"}},
-      {"crash to the node itself", listed, other, ATTR_CRASH, 1, ATTR_CRASH, other, 0,
-       {"@listed orig address 2:240/5", "@listed dest address 2:240/6"}},
-      {"no crash to an unlisted point", listed, Address(2, 240, 5, 9), 0, 1, 0, Address(2, 240, 5, 9), 0,
+      {"no crash to an unlisted point", listed, Address(2, 240, 5, 9), 0, kActionBefore, 0, Address(2, 240, 5, 9), 0,
        {"@listed orig address 2:240/5", "@listed dest address 2:240/5"}},
-      {"crash to a point of an unlisted node", listed, Address(2, 240, 99, 3), ATTR_CRASH, 14,
-       ATTR_CRASH | ATTR_SENT | ATTR_ORPHAN, Address(2, 240, 99, 3), 1,
-       {"@listed orig address 2:240/5", "@UNLISTED dest address 2:240/99"}},
-      {"crash from an unlisted sender", unlisted, Address(2, 240, 5, 9), ATTR_CRASH, 12,
+      {"crash to a point of an unlisted node", listed, Address(2, 240, 99, 3), ATTR_CRASH,
+       ACTION_DEST_UNLISTED | ACTION_UNLISTED | ACTION_REWRITE, ATTR_CRASH | ATTR_SENT | ATTR_ORPHAN,
+       Address(2, 240, 99, 3), 1, {"@listed orig address 2:240/5", "@UNLISTED dest address 2:240/99"}},
+      {"crash from an unlisted sender", unlisted, Address(2, 240, 5, 9), ATTR_CRASH, ACTION_UNLISTED | ACTION_REWRITE,
        ATTR_CRASH | ATTR_SENT | ATTR_ORPHAN, Address(2, 240, 5, 9), 1,
        {"@UNLISTED orig address 2:240/99", "@listed dest address 2:240/5"}},
-      {"sender on an unlisted point of a listed node", Address(2, 240, 5, 7), other, 0, 1, 0, other, 0,
+      {"sender on an unlisted point of a listed node", Address(2, 240, 5, 7), other, 0, kActionBefore, 0, other, 0,
        {"@listed orig address 2:240/5", "@listed dest address 2:240/6"}},
-      {"only points of the node are listed", listed, Address(2, 240, 8), 0, 14, ATTR_SENT | ATTR_ORPHAN,
-       Address(2, 240, 8), 1, {"@listed orig address 2:240/5", "@UNLISTED dest address 2:240/8"}},
-      {"the same node at both ends", Address(3, 30, 3), Address(3, 30, 3), 0, 1, 0, Address(3, 30, 3), 0,
+      {"only points of the node are listed", listed, Address(2, 240, 8), 0,
+       ACTION_DEST_UNLISTED | ACTION_UNLISTED | ACTION_REWRITE, ATTR_SENT | ATTR_ORPHAN, Address(2, 240, 8), 1,
+       {"@listed orig address 2:240/5", "@UNLISTED dest address 2:240/8"}},
+      {"the same node at both ends", Address(3, 30, 3), Address(3, 30, 3), 0, kActionBefore, 0, Address(3, 30, 3), 0,
        {"@listed orig address 3:30/3", "@listed dest address 3:30/3"}},
   };
   std::size_t logged = 0, calls = 0;
@@ -83,12 +86,11 @@ TEST_F(Screening, OutcomeOfTheTwoLookups) {
     message.header.orig = o.orig;
     message.header.dest = o.dest;
     message.header.attr = o.attr;
-    message.block.action = 1;
+    message.block.action = kActionBefore;
     EXPECT_EQ(host.Screen(message), 0);
     EXPECT_EQ(Value(message.block.action), o.action);
     EXPECT_EQ(Value(message.header.attr), o.attrAfter);
-    EXPECT_EQ(Text(message.header.dest) + "." + std::to_string(message.header.dest.point),
-              Text(o.destAfter) + "." + std::to_string(o.destAfter.point));
+    EXPECT_EQ(FullAddress(message.header.dest), FullAddress(o.destAfter));
     EXPECT_EQ(Value(message.header.orig.point), o.orig.point) << "the origin keeps its point";
     const std::vector<std::string> log(host.log().begin() + static_cast<long>(logged), host.log().end());
     EXPECT_EQ(log, o.log);
@@ -119,7 +121,7 @@ TEST_F(Screening, QuietChangesNothingButTheLog) {
   bounced.header.orig = Address(2, 240, 5);
   bounced.header.dest = Address(9, 9, 9);
   host.Screen(bounced);
-  EXPECT_EQ(Value(bounced.block.action), 14u);
+  EXPECT_EQ(Value(bounced.block.action), ACTION_DEST_UNLISTED | ACTION_UNLISTED | ACTION_REWRITE);
   host.Term();
   EXPECT_TRUE(host.log().empty());
   EXPECT_EQ(host.area().calls().size(), 5u);
@@ -130,9 +132,9 @@ TEST_F(Screening, AHeldMessageIsNotScreenedAtAll) {
   held.header.orig = Address(9, 9, 9);
   held.header.dest = Address(8, 8, 8, 1);
   held.header.attr = ATTR_HOLD_FOR_PICKUP | ATTR_CRASH;
-  held.block.action = 5;
+  held.block.action = kActionBefore;
   EXPECT_EQ(host.Screen(held), 0);
-  EXPECT_EQ(Value(held.block.action), 5u);
+  EXPECT_EQ(Value(held.block.action), kActionBefore);
   EXPECT_EQ(Value(held.header.attr), ATTR_HOLD_FOR_PICKUP | ATTR_CRASH);
   EXPECT_EQ(Value(held.header.dest.point), 1);
   host.Term();
@@ -143,9 +145,9 @@ TEST_F(Screening, NoRecordOrNoHeaderDoesNothing) {
   EXPECT_EQ(host.module().netmail(nullptr), 0);
   Netmail message;
   message.block.header = nullptr;
-  message.block.action = 3;
+  message.block.action = kActionBefore;
   EXPECT_EQ(host.module().netmail(&message.block), 0);
-  EXPECT_EQ(Value(message.block.action), 3u);
+  EXPECT_EQ(Value(message.block.action), kActionBefore);
   host.Term();
   EXPECT_TRUE(host.log().empty());
 }
@@ -164,9 +166,9 @@ TEST(ScreeningIndexes, EveryIndexIsAskedInConfigurationOrder) {
   crash.header.orig = Address(2, 240, 5);
   crash.header.dest = Address(2, 240, 5, 7);
   crash.header.attr = ATTR_CRASH;
-  crash.block.action = 1;
+  crash.block.action = kActionBefore;
   host.Screen(crash);
-  EXPECT_EQ(Value(crash.block.action), 1u) << "the second index lists the point";
+  EXPECT_EQ(Value(crash.block.action), kActionBefore) << "the second index lists the point";
   EXPECT_EQ(Value(crash.header.dest.point), 7);
   // With the first file gone, the node is still found in the second.
   std::filesystem::remove(first);
@@ -176,27 +178,6 @@ TEST(ScreeningIndexes, EveryIndexIsAskedInConfigurationOrder) {
   host.Screen(plain);
   EXPECT_EQ(host.log().back(), "@listed dest address 2:240/5");
   EXPECT_TRUE(host.Stdout().find("does not exist") == std::string::npos) << "no report after the start";
-}
-
-TEST(ScreeningCounters, BothTotalsWrapAt65536) {
-  TempDir dir;
-  const std::string index = WriteIndex(dir / "NODEX.NDX", {Address(2, 240, 5)});
-  TestHost host;
-  host.Init();
-  host.Config({"ListGate", "Nodelist", index});
-  host.area().RecordCalls(false);
-  Netmail crash, bounce;
-  for (int i = 0; i < 65537; ++i) {
-    crash.header.orig = crash.header.dest = Address(2, 240, 5, 1);
-    crash.header.attr = ATTR_CRASH;
-    host.Screen(crash);
-    bounce.header.orig = Address(2, 240, 5);
-    bounce.header.dest = Address(1, 1, 1);
-    host.Screen(bounce);
-  }
-  EXPECT_EQ(host.area().CallCount(), 65537 * 5);
-  host.Term();
-  EXPECT_EQ(host.log().back(), "!Remapped: 1 Bounced: 1");
 }
 
 }  // namespace

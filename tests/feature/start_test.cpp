@@ -22,9 +22,9 @@ TEST(Start, WithoutAnyNodelistScreeningIsOffForTheRun) {
   for (int i = 0; i < 3; ++i) {
     Netmail message;
     Route(message, Address(1, 1, 1), Address(2, 2, 2));
-    message.block.action = 1;
+    message.block.action = kActionBefore;
     EXPECT_EQ(host.Screen(message), 0);
-    EXPECT_EQ(Value(message.block.action), 1u);
+    EXPECT_EQ(Value(message.block.action), kActionBefore);
   }
   host.Term();  // flushes
   EXPECT_EQ(host.Stdout(), banner + "Error! No Nodelist defined!\n");
@@ -76,7 +76,7 @@ TEST(Start, EveryIndexMissingFlagsEveryMessage) {
                                "Error!  Nodelist index `' does not exist!\n"
                                "Error!  Nodelist index `" +
                                dir.File("c.ndx") + "' does not exist!\n");
-  EXPECT_EQ(Value(message.block.action), 6u);
+  EXPECT_EQ(Value(message.block.action), ACTION_DEST_UNLISTED | ACTION_UNLISTED);
   EXPECT_EQ(host.log(), (std::vector<std::string>{"@UNLISTED orig address 2:240/5",
                                                   "@UNLISTED dest address 2:240/6"}));
   EXPECT_TRUE(host.area().calls().empty());
@@ -100,7 +100,7 @@ TEST(Start, ADirectoryOrALaterDeletedIndexListsNothingSilently) {
   Netmail second;
   Route(second, Address(2, 240, 5), Address(2, 240, 5));
   host.Screen(second);
-  EXPECT_EQ(Value(second.block.action), 6u);
+  EXPECT_EQ(Value(second.block.action), ACTION_DEST_UNLISTED | ACTION_UNLISTED);
   EXPECT_EQ(host.Stdout(), banner);
 }
 
@@ -127,14 +127,14 @@ TEST(Start, ANodelistLineAfterTheStartIsSearchedUnchecked) {
   Netmail first;
   Route(first, Address(2, 240, 5), Address(2, 240, 5));
   host.Screen(first);
-  EXPECT_EQ(Value(first.block.action), 6u);
+  EXPECT_EQ(Value(first.block.action), ACTION_DEST_UNLISTED | ACTION_UNLISTED);
   host.Config({"ListGate", "Nodelist", index});
   host.Config({"ListGate", "Nodelist", dir.File("late-and-missing.ndx")});
   Netmail second;
   Route(second, Address(2, 240, 5), Address(2, 240, 5));
-  second.block.action = 0;
+  second.block.action = kActionBefore;
   host.Screen(second);
-  EXPECT_EQ(Value(second.block.action), 0u);
+  EXPECT_EQ(Value(second.block.action), kActionBefore) << "listed at both ends: no answer";
   host.Term();
   EXPECT_EQ(host.Stdout().find("late-and-missing"), std::string::npos);
 }

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "fidonet/address.h"
+#include "tests/support/record_values.h"
 
 namespace listgate::fidonet {
 namespace {
+
+using testing::FullAddress;
 
 TEST(AddressTest, ReadsEveryWrittenForm) {
   struct Case {
@@ -25,7 +28,7 @@ TEST(AddressTest, ReadsEveryWrittenForm) {
   for (const Case& c : cases) {
     const auto parts = ReadAddressParts(c.text);
     ASSERT_TRUE(parts.has_value()) << c.text;
-    EXPECT_EQ(AddressText(parts->address), AddressText(c.address)) << c.text;
+    EXPECT_EQ(FullAddress(parts->address), FullAddress(c.address)) << c.text;
     EXPECT_EQ(parts->hasZone, c.hasZone) << c.text;
     EXPECT_EQ(parts->domain, c.domain) << c.text;
   }

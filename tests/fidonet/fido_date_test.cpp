@@ -4,16 +4,14 @@
 #include <optional>
 
 #include "fidonet/fido_date.h"
+#include "tests/support/record_values.h"
 
 namespace listgate::fidonet {
 namespace {
 
-DateStamp Stamp(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second) {
-  return DateStamp{static_cast<std::uint16_t>(day | (month << 5) | ((year - 1980) << 9)),
-                   static_cast<std::uint16_t>((second / 2) | (minute << 5) | (hour << 11))};
-}
+using testing::Stamp;
 
-TEST(FidoDateTest, DateTextForms) {
+TEST(FidoDateTest, BothDateTimeFormsAreReadAndTheFirstIsWritten) {
   struct Case {
     const char* text;
     std::optional<DateStamp> stamp;

@@ -2,8 +2,6 @@
 // "file:line: reason" (exact strings).
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "fidonet/ascii.h"
 #include "tests/support/temp_dir.h"
 #include "modulehost/host_config.h"
@@ -13,24 +11,18 @@ namespace {
 
 using testing::TempDir;
 
-std::string Write(const TempDir& dir, const std::string& text) {
-  const std::string path = dir / "listgate.cfg";
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
-
 TEST(HostConfigTest, ReadsHostKeywordsAndKeepsTheOtherLinesInOrder) {
   TempDir dir;
-  const std::string path = Write(dir,
-                                 "; a comment\r\n"
-                                 "ADDRESS 2:240/1 ; our main address\r\n"
-                                 "address 2:240/1.5\n"
-                                 "  NetMail  \"/var/spool/fido/net mail\"\n"
-                                 "\n"
-                                 "log listgate.log\n"
-                                 "ListGate Nodelist NODEX.ndx\n"
-                                 "Module ./liblistgate.so\n"
-                                 "LISTGATE SysopName \"Anna B. Sysop\" Junior\n");
+  const std::string path = dir.Write("listgate.cfg",
+                                     "; a comment\r\n"
+                                     "ADDRESS 2:240/1 ; our main address\r\n"
+                                     "address 2:240/1.5\n"
+                                     "  NetMail  \"/var/spool/fido/net mail\"\n"
+                                     "\n"
+                                     "log listgate.log\n"
+                                     "ListGate Nodelist NODEX.ndx\n"
+                                     "Module ./liblistgate.so\n"
+                                     "LISTGATE SysopName \"Anna B. Sysop\" Junior\n");
   const HostConfig config = ReadHostConfig(path);
   ASSERT_EQ(config.addresses.size(), 2u);
   EXPECT_EQ(config.addresses[0].zone, 2);
@@ -69,7 +61,7 @@ TEST(HostConfigTest, FaultsNameTheFileAndTheLine) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    const std::string path = Write(dir, c.text);
+    const std::string path = dir.Write("listgate.cfg", c.text);
     try {
       ReadHostConfig(path);
       ADD_FAILURE() << "accepted: " << c.text;

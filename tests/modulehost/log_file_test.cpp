@@ -35,14 +35,13 @@ TEST_F(LogFileTest, LinesAsSysopsExpectThem) {
 
 TEST_F(LogFileTest, AppendsToWhatIsThere) {
   testing::TempDir dir;
-  testing::WriteBytes(dir / "fido.log", {'x', '\n'});
+  dir.Write("fido.log", "x\n");
   {
     LogFile log(dir / "fido.log");
     log.Write('+', "one");
     log.Write("@two");
   }
-  const auto bytes = testing::ReadBytes(dir / "fido.log");
-  const std::string text(bytes.begin(), bytes.end());
+  const std::string text = dir.Read("fido.log");
   EXPECT_EQ(text.substr(0, 4), "x\n+ ");
   EXPECT_NE(text.find(" LGAT one\n@ "), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 10), " LGAT two\n");

@@ -5,7 +5,7 @@
 namespace listgate::msgarea {
 namespace {
 
-TEST(KludgesTest, WithDestPointTable) {
+TEST(KludgesTest, WithDestPointSetsAddsOrRemovesTheToptLine) {
   struct Case {
     const char* name;
     std::string text;

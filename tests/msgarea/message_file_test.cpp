@@ -8,13 +8,16 @@
 #include "msgarea/kludges.h"
 #include "msgarea/message_file.h"
 #include "tests/support/raw_message.h"
+#include "tests/support/record_values.h"
 
 namespace listgate::msgarea {
 namespace {
 
 using fidonet::StampOf;
 
+using listgate::testing::FullAddress;
 using listgate::testing::RawMessage;
+using listgate::testing::Stamp;
 
 StoredMessage Parse(const std::vector<std::uint8_t>& bytes) {
   StoredMessage message;
@@ -27,21 +30,12 @@ MessageHeader ModuleView(const RawMessage& raw, std::uint16_t ourZone = 2, std::
   return ModuleHeaderOf(Parse(raw.Bytes()), ourZone, arrived);
 }
 
-bool SameAddress(const NodeAddress& a, const NodeAddress& b) {
-  return a.zone == b.zone && a.net == b.net && a.node == b.node && a.point == b.point;
-}
-
-DateStamp Stamp(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second) {
-  return DateStamp{static_cast<std::uint16_t>(day | (month << 5) | ((year - 1980) << 9)),
-                   static_cast<std::uint16_t>((second / 2) | (minute << 5) | (hour << 11))};
-}
-
 TEST(MessageFileTest, AddressesComeFromTheHeaderNumbersAndTheKludges) {
   RawMessage raw;
   raw.text = "\x01INTL 1:250/3 3:240/5\r\x01" "FMPT 12\r\x01TOPT 7\rText\r";
   const MessageHeader header = ModuleView(raw);
-  EXPECT_TRUE(SameAddress(header.orig, NodeAddress{3, 240, 5, 12}));
-  EXPECT_TRUE(SameAddress(header.dest, NodeAddress{1, 250, 3, 7}));
+  EXPECT_EQ(FullAddress(header.orig), "3:240/5.12");
+  EXPECT_EQ(FullAddress(header.dest), "1:250/3.7");
 }
 
 TEST(MessageFileTest, WithoutIntlBothZonesAreOurs) {
@@ -49,8 +43,8 @@ TEST(MessageFileTest, WithoutIntlBothZonesAreOurs) {
   raw.text = "No kludges at all\r";
   raw.words = {9, 9, 4, 4};  // header zones and points are never used
   const MessageHeader header = ModuleView(raw, 5);
-  EXPECT_TRUE(SameAddress(header.orig, NodeAddress{5, 240, 5, 0}));
-  EXPECT_TRUE(SameAddress(header.dest, NodeAddress{5, 250, 3, 0}));
+  EXPECT_EQ(FullAddress(header.orig), "5:240/5.0");
+  EXPECT_EQ(FullAddress(header.dest), "5:250/3.0");
 }
 
 TEST(MessageFileTest, KludgesWithCrLfEndingsAreRead) {
@@ -74,7 +68,7 @@ TEST(MessageFileTest, NamesEndAtTheirNulOrTheirWidth) {
 
 TEST(MessageFileTest, AttributeWordHasNoUpperBits) {
   RawMessage raw;
-  raw.attr = 0xFFFF;
+  raw.attr = 0xFFFF;  // every bit of the word
   EXPECT_EQ(ModuleView(raw).attr, 0xFFFFu);
 }
 
@@ -104,6 +98,7 @@ TEST(MessageFileTest, DatesFromTheStampsOfTheOtherHeaderStyle) {
 TEST(MessageFileTest, ZonesAndPointsAreNotTakenForStamps) {
   for (const std::array<std::uint16_t, 4> words : {std::array<std::uint16_t, 4>{2, 2, 0, 0},
                                                    std::array<std::uint16_t, 4>{1, 3, 7, 12},
+                                                   // zones that happen to form a stamp, points that do not
                                                    std::array<std::uint16_t, 4>{46, 46, 0x6DA4, 0}}) {
     RawMessage raw;
     raw.words = words;
@@ -142,7 +137,7 @@ TEST(MessageFileTest, DamagedFilesAreNoMessages) {
 
 MessageHeader NoticeHeader(NodeAddress orig, NodeAddress dest) {
   MessageHeader header{};
-  header.attr = 0x0180;
+  header.attr = ATTR_LOCAL | ATTR_KILL_SENT;
   std::strcpy(header.from, "ListGate");
   std::strcpy(header.to, "Anna Sender");
   std::strcpy(header.subject, "NetMail bounced by 2:240/1");
@@ -164,9 +159,9 @@ TEST(MessageFileTest, NoticeCarriesIntlPointsMsgidAndTheBodyAsGiven) {
   // Read back, the notice names the same ends and carries the module's fields.
   const StoredMessage reread = Parse(bytes);
   const MessageHeader header = ModuleHeaderOf(reread, 2, 0);
-  EXPECT_TRUE(SameAddress(header.orig, NodeAddress{2, 240, 1, 0}));
-  EXPECT_TRUE(SameAddress(header.dest, NodeAddress{1, 250, 3, 7}));
-  EXPECT_EQ(header.attr, 0x0180u);
+  EXPECT_EQ(FullAddress(header.orig), "2:240/1.0");
+  EXPECT_EQ(FullAddress(header.dest), "1:250/3.7");
+  EXPECT_EQ(header.attr, ATTR_LOCAL | ATTR_KILL_SENT);
   EXPECT_STREQ(header.from, "ListGate");
   EXPECT_STREQ(header.to, "Anna Sender");
   EXPECT_STREQ(header.subject, "NetMail bounced by 2:240/1");
@@ -192,12 +187,14 @@ TEST(MessageFileTest, NoticeWithoutADateWhileTheClockIsBefore1980GetsTheFirstDat
 
 TEST(MessageFileTest, RewriteChangesTheAttributeWordAndKeepsTheStoredText) {
   RawMessage raw;
-  raw.attr = 0x8103;
+  constexpr std::uint32_t kOwn = ATTR_FILE_UPDATE_REQUEST | ATTR_LOCAL | ATTR_CRASH | ATTR_PRIVATE;
+  raw.attr = kOwn;
   raw.text = "\x01INTL 2:250/3 2:240/5\r\x01TOPT 9\rText with \x01 inside\r";
   raw.afterNul = "stale";
   const StoredMessage stored = Parse(raw.Bytes());
-  const StoredMessage marked = RewriteStored(stored, 0x0001814B, 9);
-  EXPECT_EQ(fidonet::LoadLe16(marked.header.data() + kAttributeOffset), 0x814B);
+  // Bit 16 lies above the 16-bit word of the file and is dropped.
+  const StoredMessage marked = RewriteStored(stored, 0x10000 | kOwn | ATTR_SENT | ATTR_ORPHAN, 9);
+  EXPECT_EQ(fidonet::LoadLe16(marked.header.data() + kAttributeOffset), kOwn | ATTR_SENT | ATTR_ORPHAN);
   EXPECT_EQ(marked.text, stored.text);
   EXPECT_EQ(Fingerprint(marked), Fingerprint(stored));
 }
@@ -207,7 +204,7 @@ TEST(MessageFileTest, RewriteToTheBossDropsTopt) {
   raw.words = {2, 2, 9, 0};  // the FTS-0001 header names the point, too
   raw.text = "\x01INTL 2:250/3 2:240/5\r\x01TOPT 9\r\x01MSGID: 2:240/5 00000001\rText\r";
   const StoredMessage stored = Parse(raw.Bytes());
-  const StoredMessage readdressed = RewriteStored(stored, 0x0102, 0);
+  const StoredMessage readdressed = RewriteStored(stored, ATTR_LOCAL | ATTR_CRASH, 0);
   EXPECT_EQ(readdressed.text, "\x01INTL 2:250/3 2:240/5\r\x01MSGID: 2:240/5 00000001\rText\r");
   EXPECT_EQ(fidonet::LoadLe16(readdressed.header.data() + kDestPointOffset), 0);
   EXPECT_EQ(ModuleHeaderOf(readdressed, 2, 0).dest.point, 0);
@@ -219,7 +216,7 @@ TEST(MessageFileTest, FingerprintFollowsWhatTossersNeverChange) {
   raw.text = "\x01MSGID: 2:240/5 00000001\rText\r";
   const std::uint64_t base = Fingerprint(Parse(raw.Bytes()));
   RawMessage touched = raw;
-  touched.attr = 0x0108;   // Sent, as a scan leaves it
+  touched.attr = ATTR_LOCAL | ATTR_SENT;  // as a scan leaves it
   touched.replyTo = 7;
   touched.text += "\x01Via 2:240/1 @20261216\r";
   EXPECT_EQ(Fingerprint(Parse(touched.Bytes())), base);

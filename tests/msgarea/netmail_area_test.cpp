@@ -36,7 +36,7 @@ StoredMessage Message(const std::string& body) {
   return message;
 }
 
-TEST(NetmailAreaTest, MessageNumbersFromNames) {
+TEST(NetmailAreaTest, MessageFilesAreNamedByAPositive32BitNumberAndMsgInAnyCase) {
   EXPECT_EQ(MessageNumberOf("12.msg"), 12u);
   EXPECT_EQ(MessageNumberOf("12.MSG"), 12u);
   EXPECT_EQ(MessageNumberOf("12.Msg"), 12u);

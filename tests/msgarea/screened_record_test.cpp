@@ -79,10 +79,10 @@ TEST(ScreenedRecordTest, CompactKeepsWhatStillExistsAndTheSerial) {
 
 TEST(ScreenedRecordTest, UnreadableLinesAreSkippedAndCounted) {
   TempDir dir;
-  testing::WriteBytes(dir / kScreenedRecordName,
-                      {'L', 'i', 's', 't', 'G', 'a', 't', 'e', ' ', 's', 'c', 'r', 'e', 'e', 'n', 'e', 'd', ' ',
-                       '1', '\n', 'g', 'a', 'r', 'b', 'a', 'g', 'e', '\n', '2', '.', 'm', 's', 'g', ' ', 'z', '\n',
-                       '3', '.', 'm', 's', 'g', ' ', 'f', '\n'});
+  dir.Write(kScreenedRecordName, "ListGate screened 1\n"  // the first line of every record
+                                 "garbage\n"              // no fingerprint
+                                 "2.msg z\n"              // a fingerprint that is no hex number
+                                 "3.msg f\n");
   PosixFileSystem files;
   ScreenedRecord record(dir / kScreenedRecordName, files);
   EXPECT_EQ(Load(record), 2);

@@ -210,8 +210,8 @@ Bytes ZeroBlockSize(std::int16_t controlAsEntryCount) {
   // Every block is at offset 0: the control block is read as the root node,
   // its rootBlock field as firstChild's upper half.
   IndexImage image(0, 1);
-  image.Put(12, Bytes{static_cast<std::uint8_t>(controlAsEntryCount & 0xFF),
-                      static_cast<std::uint8_t>((controlAsEntryCount >> 8) & 0xFF)});
+  image.Put(layout::node::kEntryCount, Bytes{static_cast<std::uint8_t>(controlAsEntryCount & 0xFF),
+                                             static_cast<std::uint8_t>((controlAsEntryCount >> 8) & 0xFF)});
   return image.Resize(2048).bytes();
 }
 

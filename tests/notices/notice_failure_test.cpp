@@ -11,6 +11,8 @@ namespace listgate::testing {
 namespace {
 
 const char kFailure[] = "ListGate:  Couldn't create bounce message.\n";
+// The message's own attributes: Private, Crash and one the module has no use for.
+constexpr std::uint32_t kOwn = ATTR_FILE_UPDATE_REQUEST | ATTR_CRASH | ATTR_PRIVATE;
 
 // Fails the n-th area call of one return notice (1 open, 2-4 the writes,
 // 5 the close), with Kill on and off.
@@ -30,13 +32,13 @@ TEST(NoticeFailure, AnyFailingCallLeavesTheMessageAsItCame) {
       Netmail m;
       m.header.orig = Address(2, 240, 5);
       m.header.dest = Address(2, 240, 99);
-      m.header.attr = 0x8003;
+      m.header.attr = kOwn;
       m.SetText(text);
-      m.block.action = 1;
+      m.block.action = kActionBefore;
       EXPECT_EQ(host.Screen(m), 0);
 
-      EXPECT_EQ(Value(m.block.action), 1u);
-      EXPECT_EQ(Value(m.header.attr), 0x8003u);
+      EXPECT_EQ(Value(m.block.action), kActionBefore);
+      EXPECT_EQ(Value(m.header.attr), kOwn) << "not marked Sent and Orphan";
       EXPECT_EQ(m.Text(), text) << "control lines restored";
       EXPECT_EQ(host.Stdout(), banner + kFailure);
       const auto& calls = host.area().calls();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/index_fixture.h"
+#include "tests/support/record_values.h"
 #include "tests/support/test_host.h"
 
 namespace listgate::testing {
@@ -69,7 +70,7 @@ class Notices : public ::testing::Test {
     SetField(message.header.to, 36, "Recipient");
     SetField(message.header.subject, 72, "About the meeting");
     message.SetText(text);
-    message.block.action = 1;
+    message.block.action = kActionBefore;
     return message;
   }
 
@@ -122,20 +123,20 @@ TEST_F(Notices, ReturnNoticeBytes) {
                                                 "NetMail bounced by 2:240/1", Address(2, 240, 1), Address(2, 240, 5)));
   EXPECT_EQ(calls[1].text, explanation);
   EXPECT_EQ(calls[1].textLength, explanation.size());
-  EXPECT_EQ(calls[1].totalLength, explanation.size() + 6 + 82);
+  EXPECT_EQ(calls[1].totalLength, explanation.size() + std::strlen("Hello\r") + kTrailer.size());
   EXPECT_EQ(calls[2].append, 1u);
   EXPECT_FALSE(calls[2].header.has_value());
   EXPECT_EQ(calls[2].text, "Hello\r");
   EXPECT_EQ(calls[3].append, 1u);
   EXPECT_EQ(calls[3].text, kTrailer);
-  EXPECT_EQ(calls[3].textLength, 82u);
+  EXPECT_EQ(calls[3].textLength, kTrailer.size());  // its NUL included
   for (int i : {1, 2, 3}) EXPECT_EQ(calls[static_cast<std::size_t>(i)].arg1 + calls[static_cast<std::size_t>(i)].arg2, 0u);
   EXPECT_EQ(calls[2].totalLength + calls[3].totalLength, 0u);
   EXPECT_EQ(calls[4].kind, AreaCall::kClose);
   EXPECT_EQ(calls[4].message, calls[0].message);
   EXPECT_EQ(host.area().OpenHandles(), 0);
   EXPECT_EQ(host.area().BadCloses(), 0);
-  EXPECT_EQ(Value(m.block.action), 14u);
+  EXPECT_EQ(Value(m.block.action), ACTION_DEST_UNLISTED | ACTION_UNLISTED | ACTION_REWRITE);
   // Notices add nothing to the log, nor to standard output.
   EXPECT_EQ(host.log().size(), 2u);
   EXPECT_EQ(host.Stdout(), banner);
@@ -153,23 +154,36 @@ TEST_F(Notices, ForwardNoticeBytesWithoutSysopNameAndWithOurPoint) {
   const std::string explanation = ForwardExplanation(", 2:240/1.7", "Sender Name (2:240/99.3)",
                                                      "Recipient (2:240/6.4)", "About the meeting");
   EXPECT_EQ(calls[1].text, explanation);
-  EXPECT_EQ(calls[1].totalLength, explanation.size() + 6 + 82);
+  EXPECT_EQ(calls[1].totalLength, explanation.size() + std::strlen("Hello\r") + kTrailer.size());
   EXPECT_EQ(host.area().StoredText(), explanation + "Hello\r" + kTrailer);
-  EXPECT_EQ(Value(m.block.action), 12u);
+  EXPECT_EQ(Value(m.block.action), ACTION_UNLISTED | ACTION_REWRITE);
 }
 
 TEST(NoticeSwitches, DecideTheActionAndTheAttributes) {
   TempDir dir;
   const std::string index = WriteIndex(dir / "NODEX.NDX", {Address(2, 240, 5)});
+  // The message's own bits, kept: Private, Crash and one the module has no use for.
+  constexpr std::uint32_t kOwn = ATTR_FILE_UPDATE_REQUEST | ATTR_CRASH | ATTR_PRIVATE;
+  // Kill off: the Host rewrites the message, marked Sent and Orphan. Kill on:
+  // the Host deletes it, and its attributes stay as they came.
+  constexpr std::uint32_t kReturn = ACTION_DEST_UNLISTED | ACTION_UNLISTED | ACTION_REWRITE;
+  constexpr std::uint32_t kForward = ACTION_UNLISTED | ACTION_REWRITE;
+  constexpr std::uint32_t kReturnKill = ACTION_KILL | ACTION_DEST_UNLISTED | ACTION_UNLISTED;
+  constexpr std::uint32_t kForwardKill = ACTION_KILL | ACTION_UNLISTED;
+  constexpr std::uint32_t kMarked = kOwn | ATTR_SENT | ATTR_ORPHAN;
   struct Case {
     bool kill, killSent, forward;
     std::uint32_t noticeAttr, action, messageAttr;
   };
   const Case cases[] = {
-      {false, false, false, 0x0100, 14, 0x804B}, {false, false, true, 0x0100, 12, 0x804B},
-      {false, true, false, 0x0180, 14, 0x804B},  {false, true, true, 0x0180, 12, 0x804B},
-      {true, false, false, 0x0100, 7, 0x8003},   {true, false, true, 0x0100, 5, 0x8003},
-      {true, true, false, 0x0180, 7, 0x8003},    {true, true, true, 0x0180, 5, 0x8003},
+      {false, false, false, ATTR_LOCAL, kReturn, kMarked},
+      {false, false, true, ATTR_LOCAL, kForward, kMarked},
+      {false, true, false, ATTR_LOCAL | ATTR_KILL_SENT, kReturn, kMarked},
+      {false, true, true, ATTR_LOCAL | ATTR_KILL_SENT, kForward, kMarked},
+      {true, false, false, ATTR_LOCAL, kReturnKill, kOwn},
+      {true, false, true, ATTR_LOCAL, kForwardKill, kOwn},
+      {true, true, false, ATTR_LOCAL | ATTR_KILL_SENT, kReturnKill, kOwn},
+      {true, true, true, ATTR_LOCAL | ATTR_KILL_SENT, kForwardKill, kOwn},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "kill " << c.kill << " killSent " << c.killSent << " forward " << c.forward);
@@ -181,8 +195,8 @@ TEST(NoticeSwitches, DecideTheActionAndTheAttributes) {
     Netmail m;
     m.header.orig = c.forward ? Address(2, 240, 99) : Address(2, 240, 5);
     m.header.dest = c.forward ? Address(2, 240, 5) : Address(2, 240, 99);
-    m.header.attr = 0x8003;
-    m.block.action = 1;
+    m.header.attr = kOwn;
+    m.block.action = kActionBefore;
     fresh.Screen(m);
     ASSERT_EQ(fresh.area().calls().size(), 5u);
     EXPECT_EQ(fresh.area().calls()[1].header->attr, c.noticeAttr);
@@ -200,7 +214,7 @@ TEST_F(Notices, ControlLinesBecomeVisibleInTheHostsBuffer) {
   EXPECT_EQ(m.Text(), converted);
   EXPECT_EQ(m.text.size(), text.size() + 1);
   EXPECT_EQ(host.area().calls()[2].text, converted);
-  EXPECT_EQ(host.area().calls()[1].totalLength, host.area().calls()[1].textLength + text.size() + 82);
+  EXPECT_EQ(host.area().calls()[1].totalLength, host.area().calls()[1].textLength + text.size() + kTrailer.size());
 }
 
 TEST_F(Notices, AnEmptyTextIsStillWritten) {
@@ -210,7 +224,7 @@ TEST_F(Notices, AnEmptyTextIsStillWritten) {
   ASSERT_EQ(calls.size(), 5u);
   EXPECT_EQ(calls[2].textLength, 0u);
   EXPECT_FALSE(calls[2].textWasNull);
-  EXPECT_EQ(calls[1].totalLength, calls[1].textLength + 82);
+  EXPECT_EQ(calls[1].totalLength, calls[1].textLength + kTrailer.size());
 }
 
 // Names and the subject without a NUL in their fields are read within their
@@ -279,9 +293,9 @@ TEST_F(Notices, TheStampIsTheLocalTimeOfComposition) {
   for (std::time_t t = before; t <= after; ++t) {
     std::tm local{};
     localtime_r(&t, &local);
-    const unsigned date = static_cast<unsigned>(local.tm_mday | (local.tm_mon + 1) << 5 | (local.tm_year - 80) << 9);
-    const unsigned time = static_cast<unsigned>(local.tm_sec / 2 | local.tm_min << 5 | local.tm_hour << 11);
-    matches = matches || (stamp.date == date && stamp.time == time);
+    const DateStamp then =
+        Stamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    matches = matches || (stamp.date == then.date && stamp.time == then.time);
   }
   EXPECT_TRUE(matches) << std::hex << stamp.date << " " << stamp.time;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fidonet/little_endian.h"
+#include "host/records.h"
 #include "msgarea/message_file.h"
 
 namespace listgate::testing {
@@ -20,7 +21,7 @@ struct RawMessage {
   std::uint16_t origNet = 240, origNode = 5, destNet = 250, destNode = 3;
   // Bytes 176-183: zones and points (FTS-0001 style) or two DOS stamps.
   std::array<std::uint16_t, 4> words = {2, 2, 0, 0};
-  std::uint16_t attr = 0x0100, replyTo = 0;
+  std::uint16_t attr = ATTR_LOCAL, replyTo = 0;
   std::string text = "\x01INTL 2:250/3 2:240/5\rHello there.\r";
   bool endsWithNul = true;
   std::string afterNul;  // stale bytes some tools leave behind the NUL

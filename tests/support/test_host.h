@@ -133,6 +133,11 @@ struct Netmail {
   NetmailBlock block{};
 };
 
+// What a test leaves in NetmailBlock::action before the call, as a Host may
+// leave anything there. It holds no answer bit, so a check that the module
+// left the field alone also sees a bit set by mistake.
+inline constexpr std::uint32_t kActionBefore = 0xA5A50000;
+
 NodeAddress Address(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point = 0);
 
 // A fresh load of the module with a log, a captured standard output and an area.

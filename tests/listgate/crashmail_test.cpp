@@ -112,7 +112,7 @@ class CrashmailTest : public ::testing::Test {
     ASSERT_EQ(area_.Messages().size(), 1u) << "the tossed message is in the area";
 
     // What a mail editor on our system writes: Local, not Sent.
-    constexpr std::uint16_t kLocal = 0x0100, kCrashLocal = 0x0102;
+    constexpr std::uint16_t kLocal = ATTR_LOCAL, kCrashLocal = ATTR_LOCAL | ATTR_CRASH;
     area_.Put("10.msg", Netmail("Point User", {2, 240, 1, 3}, "Dora", {2, 999, 4, 0}, kLocal, "To a gone node\r", 10));
     area_.Put("11.msg", Netmail("Sysop", {2, 998, 1, 0}, "Bert", {2, 240, 9, 0}, kLocal, "From an unlisted AKA\r", 11));
     area_.Put("12.msg", Netmail("Sysop", {2, 240, 1, 0}, "Ida", {2, 250, 3, 9}, kCrashLocal, "Crash to a point\r", 12));
@@ -152,7 +152,7 @@ class CrashmailTest : public ::testing::Test {
         EXPECT_FALSE(area.count(bounced)) << bounced;
       } else {
         ASSERT_TRUE(area.count(bounced)) << bounced;
-        EXPECT_EQ(fidonet::LoadLe16(area.at(bounced).data() + msgarea::kAttributeOffset) & 0x0048, 0x0048) << bounced;
+        EXPECT_EQ(fidonet::LoadLe16(area.at(bounced).data() + msgarea::kAttributeOffset) & (ATTR_SENT | ATTR_ORPHAN), ATTR_SENT | ATTR_ORPHAN) << bounced;
       }
     }
 

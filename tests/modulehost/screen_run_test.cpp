@@ -67,14 +67,14 @@ TEST(ScreenRunTest, EachOutcomeIsCarriedOut) {
   // Notices sent: Sent and Orphan added, every other bit and the stored text
   // (its control lines with their SOH) kept.
   for (const char* name : {"3.msg", "4.msg"}) {
-    EXPECT_EQ(AttrOf(after.at(name)), AttrOf(before.at(name)) | 0x0048) << name;
+    EXPECT_EQ(AttrOf(after.at(name)), AttrOf(before.at(name)) | ATTR_SENT | ATTR_ORPHAN) << name;
     EXPECT_TRUE(std::equal(after.at(name).begin() + 190, after.at(name).end(), before.at(name).begin() + 190))
         << name;
   }
   // Crash mail to an unlisted point: to the boss, its TOPT line gone.
   const msgarea::StoredMessage readdressed = ParseBytes(after.at("6.msg"));
   EXPECT_EQ(readdressed.text, "\x01INTL 2:250/3 2:240/5\r\x01MSGID: 2:240/5 00000006\rCrash to a point\r");
-  EXPECT_EQ(AttrOf(after.at("6.msg")), 0x0102);
+  EXPECT_EQ(AttrOf(after.at("6.msg")), ATTR_LOCAL | ATTR_CRASH);
   EXPECT_EQ(fidonet::LoadLe16(after.at("6.msg").data() + msgarea::kDestPointOffset), 0);
 
   // The two notices, as new messages after the highest number.
@@ -126,7 +126,7 @@ TEST(ScreenRunTest, EachMessageIsScreenedOnceAcrossRuns) {
   }
   // 5.msg is gone, and a new message takes its number.
   std::filesystem::remove(area.message("5.msg"));
-  area.Put("5.msg", Netmail("Nina", {2, 240, 9, 0}, "Otto", {2, 240, 5, 0}, 0x0100, "New\r", 50));
+  area.Put("5.msg", Netmail("Nina", {2, 240, 9, 0}, "Otto", {2, 240, 5, 0}, ATTR_LOCAL, "New\r", 50));
   second = area.Run(area.RealConfig());
   EXPECT_EQ(second.screened, 1);
   EXPECT_EQ(second.seenBefore, 6);
@@ -135,7 +135,7 @@ TEST(ScreenRunTest, EachMessageIsScreenedOnceAcrossRuns) {
 TEST(ScreenRunTest, DryRunChangesNothingAndTellsWhatWouldHappen) {
   ScreenFixture area;
   area.PutOnePerOutcome();
-  area.Put("7.msg", Netmail("Lea", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, 0x0300, "Held\r", 7));
+  area.Put("7.msg", Netmail("Lea", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL | ATTR_HOLD_FOR_PICKUP, "Held\r", 7));
   WriteBytes(area.message(".listgate-1-1.tmp"), {'x'});  // left by a killed run
   const auto before = DirectoryContents(area.netmail());
   const modulehost::ScreenSummary summary = area.Run(area.RealConfig(), RealModulePath(), true);
@@ -429,7 +429,7 @@ TEST(ScreenRunTest, DeleteWithoutANoticeIsRefused) {
   ScreenFixture area;
   area.PutOnePerOutcome();
   const auto before = area.Messages();
-  const modulehost::ScreenSummary summary = area.Run(area.Config({{"Fake", "Answer", "1"}}), FakeModulePath());
+  const modulehost::ScreenSummary summary = area.Run(area.Config({{"Fake", "Answer", std::to_string(ACTION_KILL)}}), FakeModulePath());
   EXPECT_EQ(summary.failed, 5);
   EXPECT_EQ(area.Messages(), before);
   EXPECT_NE(area.Log().find(" LGAT 2.msg: asked to delete it without a notice; kept\n"), std::string::npos);
@@ -440,7 +440,7 @@ TEST(ScreenRunTest, ANoticeLeftOpenIsDiscardedAndTheMessageKept) {
   area.PutOnePerOutcome();
   const auto before = area.Messages();
   const modulehost::ScreenSummary summary =
-      area.Run(area.Config({{"Fake", "LeaveOpen"}, {"Fake", "MarkSent"}, {"Fake", "Answer", "14"}}), FakeModulePath());
+      area.Run(area.Config({{"Fake", "LeaveOpen"}, {"Fake", "MarkSent"}, {"Fake", "Answer", std::to_string(ACTION_DEST_UNLISTED | ACTION_UNLISTED | ACTION_REWRITE)}}), FakeModulePath());
   EXPECT_EQ(summary.failed, 5);
   EXPECT_EQ(summary.notices, 0);
   EXPECT_EQ(area.Messages(), before);
@@ -452,16 +452,16 @@ TEST(ScreenRunTest, ARewriteKeepsTheStoredTextNotTheModulesCopy) {
   ScreenFixture area;
   area.PutOnePerOutcome();
   const auto before = area.Messages();
-  area.Run(area.Config({{"Fake", "Scribble"}, {"Fake", "MarkSent"}, {"Fake", "Answer", "8"}}), FakeModulePath());
+  area.Run(area.Config({{"Fake", "Scribble"}, {"Fake", "MarkSent"}, {"Fake", "Answer", std::to_string(ACTION_REWRITE)}}), FakeModulePath());
   for (const auto& [name, bytes] : area.Messages()) {
     EXPECT_EQ(ParseBytes(bytes).text, ParseBytes(before.at(name)).text) << name;
-    EXPECT_EQ(AttrOf(bytes), AttrOf(before.at(name)) | 0x48) << name;
+    EXPECT_EQ(AttrOf(bytes), AttrOf(before.at(name)) | ATTR_SENT | ATTR_ORPHAN) << name;
   }
 }
 
 TEST(ScreenRunTest, ModuleLogLinesAreData) {
   ScreenFixture area;
-  area.Put("2.msg", Netmail("Anna", {2, 240, 5, 0}, "Bert", {2, 240, 9, 0}, 0x0100, "x\r"));
+  area.Put("2.msg", Netmail("Anna", {2, 240, 5, 0}, "Bert", {2, 240, 9, 0}, ATTR_LOCAL, "x\r"));
   area.Run(area.Config({{"Fake", "LogData"}}), FakeModulePath());
   EXPECT_NE(area.Log().find(" LGAT %s%n%x second line\n"), std::string::npos);
 }

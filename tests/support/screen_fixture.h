@@ -69,11 +69,12 @@ class ScreenFixture {
 
   // One message for each outcome of the real module, numbered 2 to 6.
   void PutOnePerOutcome() {
-    Put("2.msg", Netmail("Anna", {2, 240, 5, 0}, "Bert", {2, 240, 9, 0}, 0x0101, "Both listed\r", 2));
-    Put("3.msg", Netmail("Carl", {2, 240, 5, 3}, "Dora", {2, 999, 4, 0}, 0x8103, "Dest unlisted\r", 3));
-    Put("4.msg", Netmail("Emil", {2, 998, 1, 0}, "Bert", {2, 240, 9, 0}, 0x0100, "Orig unlisted\r", 4));
-    Put("5.msg", Netmail("Fred", {2, 998, 1, 0}, "Gina", {2, 999, 4, 0}, 0x0100, "Both unlisted\r", 5));
-    Put("6.msg", Netmail("Hans", {2, 240, 5, 0}, "Ida", {2, 250, 3, 9}, 0x0102, "Crash to a point\r", 6));
+    Put("2.msg", Netmail("Anna", {2, 240, 5, 0}, "Bert", {2, 240, 9, 0}, ATTR_LOCAL | ATTR_PRIVATE, "Both listed\r", 2));
+    Put("3.msg", Netmail("Carl", {2, 240, 5, 3}, "Dora", {2, 999, 4, 0},
+                        ATTR_FILE_UPDATE_REQUEST | ATTR_LOCAL | ATTR_CRASH | ATTR_PRIVATE, "Dest unlisted\r", 3));
+    Put("4.msg", Netmail("Emil", {2, 998, 1, 0}, "Bert", {2, 240, 9, 0}, ATTR_LOCAL, "Orig unlisted\r", 4));
+    Put("5.msg", Netmail("Fred", {2, 998, 1, 0}, "Gina", {2, 999, 4, 0}, ATTR_LOCAL, "Both unlisted\r", 5));
+    Put("6.msg", Netmail("Hans", {2, 240, 5, 0}, "Ida", {2, 250, 3, 9}, ATTR_LOCAL | ATTR_CRASH, "Crash to a point\r", 6));
   }
 
   modulehost::HostConfig Config(const std::vector<std::vector<std::string>>& featureLines) const {

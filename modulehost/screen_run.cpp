@@ -54,10 +54,11 @@ class ModuleSession {
   bool ended_ = false;
 };
 
-// How much the run stages before the area commits it: enough that the syncs
-// of a batch are shared by many messages, little enough to bound memory.
-constexpr std::size_t kBatchChanges = 2000;
-constexpr std::size_t kBatchBytes = 16u * 1024 * 1024;
+// How much the run stages before the area commits it: enough that the few
+// syncs of a batch are shared by thousands of messages, little enough to
+// bound memory (what is staged is held in memory: messages, notices, log).
+constexpr std::size_t kBatchChanges = 10000;
+constexpr std::size_t kBatchBytes = 32u * 1024 * 1024;
 
 class Run {
  public:

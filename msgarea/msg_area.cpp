@@ -289,14 +289,9 @@ std::vector<ChangeResult> MsgArea::Commit() {
       Remember(name, Fingerprint(staged.notices[i]));
     }
   }
-  if (const int error = area_.Sync(); error != 0) {
-    for (Staged& staged : staged_) {
-      if (ok(staged) && staged.intent) Fail(staged, "cannot sync the netmail directory (" + Reason(error) + ")");
-    }
-  }
-
-  // 4. Only now the messages themselves.
-  bool actedAny = false;
+  // 4. Then the messages themselves. Their new names need not wait for the
+  // notices' names to be on the disk: the journal holds every notice, and a
+  // run that finds a message marked or gone without its notice stores it.
   for (Staged& staged : staged_) {
     if (!ok(staged)) continue;
     const AreaEntry& entry = snapshot_.at(staged.change.index);
@@ -308,15 +303,10 @@ std::vector<ChangeResult> MsgArea::Commit() {
       error = area_.Remove(entry);
       if (error != 0) Fail(staged, "cannot delete it (" + Reason(error) + ")");
     }
-    actedAny = actedAny || (error == 0 && staged.change.action != Action::kKeep);
   }
-  if (actedAny) {
-    if (const int error = area_.Sync(); error != 0) {
-      for (Staged& staged : staged_) {
-        if (ok(staged) && staged.change.action != Action::kKeep) {
-          Fail(staged, "cannot sync the netmail directory (" + Reason(error) + ")");
-        }
-      }
+  if (const int error = area_.Sync(); error != 0) {
+    for (Staged& staged : staged_) {
+      if (ok(staged) && staged.intent) Fail(staged, "cannot sync the netmail directory (" + Reason(error) + ")");
     }
   }
 

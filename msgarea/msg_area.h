@@ -8,10 +8,9 @@
 //      journal ("listgate.journal"), notices in full, and the journal is synced;
 //   2. the notices and the rewritten messages are written under temporary
 //      names, and their data synced together, once;
-//   3. the notices take their numbers, and the folder is synced;
-//   4. only then are messages rewritten (renamed into place) or deleted, and
-//      the folder synced again;
-//   5. the journal notes the changes as done, and the record of screened
+//   3. the notices take their numbers, messages are rewritten (renamed into
+//      place) or deleted, and the folder is synced;
+//   4. the journal notes the changes as done, and the record of screened
 //      messages the messages.
 // The next run finds a change in the journal that is not done and finishes
 // it: stores each of its notices that no message of the area carries (by

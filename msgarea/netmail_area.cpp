@@ -212,7 +212,6 @@ int NetmailArea::Replace(const AreaEntry& entry, const StoredMessage& message, u
 }
 
 int NetmailArea::Remove(const AreaEntry& entry) {
-  if (const int error = Sync(); error != 0) return error;
   if (const int error = files_.Unlink(PathOf(entry.name)); error != 0) return error;
   unsynced_ = true;
   return 0;

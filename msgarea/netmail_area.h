@@ -69,8 +69,8 @@ class NetmailArea {
   int ReplaceWith(files::AtomicFile& file, const AreaEntry& entry);
   // Replaces a message by a complete new version (temporary file, rename).
   int Replace(const AreaEntry& entry, const StoredMessage& message, unsigned mode);
-  // Deletes a message, after Sync: every message stored before is durable
-  // before anything is deleted.
+  // Deletes a message. What keeps its text safe (its notice, durable first)
+  // is the caller's order of work.
   int Remove(const AreaEntry& entry);
   // Makes the names of every message stored, replaced or removed so far
   // durable (one fsync of the directory for many changes). 0 or an errno value.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <span>
+#include <system_error>
 #include <thread>
 
 #include "compiler/v7_data_writer.h"
@@ -184,22 +185,30 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
       sorted, [&](std::span<const std::uint8_t> bytes) { dat.Write(bytes); },
       [&](std::span<const std::uint8_t> bytes) { dtp.Write(bytes); });
 
-  // The data files go to the disk while the index is built.
+  // The data files go to the disk while the index is built. A thread that
+  // cannot start (std::system_error) only costs that overlap: they are then
+  // synced here, before the index is built.
   std::exception_ptr syncFailure;
-  std::thread syncData([&] {
+  const auto syncData = [&] {
     try {
       dat.Finish();
       dtp.Finish();
     } catch (...) {
       syncFailure = std::current_exception();
     }
-  });
+  };
+  std::thread syncThread;
+  try {
+    syncThread = std::thread(syncData);
+  } catch (const std::system_error&) {
+    syncData();
+  }
   struct Joiner {
     std::thread& thread;
     ~Joiner() {
       if (thread.joinable()) thread.join();
     }
-  } joiner{syncData};
+  } joiner{syncThread};
 
   BigVector<nodelist::IndexRecord> records(sorted.size());
   for (std::size_t i = 0; i < sorted.size(); ++i) {
@@ -215,7 +224,7 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
   const std::vector<std::uint8_t> index = nodelist::BuildIndexFile(records);
   ndx.Write(index);
   ndx.Finish();
-  syncData.join();
+  if (syncThread.joinable()) syncThread.join();
   if (syncFailure) std::rethrow_exception(syncFailure);
   // The index goes last: screening reads only it, and until it is replaced
   // it is read with the old data files or, for a moment, the new ones.

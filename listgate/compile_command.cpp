@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -50,6 +51,13 @@ int RunCompile(const CompileArguments& arguments) {
     std::fprintf(stderr, "listgate compile: %s\n", error.what());
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "listgate compile: out of memory; no index written\n");
+  } catch (const std::exception& error) {
+    // The compiler turns the failures it knows into a CompileError naming
+    // the file; anything else still ends here as a message and exit 1 rather
+    // than through std::terminate.
+    std::fprintf(stderr, "listgate compile: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "listgate compile: stopped by an unknown failure\n");
   }
   return 1;
 }

@@ -5,15 +5,22 @@
 #include "fidonet/address.h"
 #include "nodelist/v7_data_layout.h"
 #include "nodelist/v7_record_reader.h"
+#include <pthread.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <limits>
+#include <system_error>
+#include <thread>
 
 #include "nodelist/v7_record_reader.h"
 #include "fidonet/little_endian.h"
 #include "compiler/v7_data_writer.h"
 #include "nodelist/index_search.h"
+#include "tests/compiler/failing_readdir.h"
 #include "tests/support/temp_dir.h"
 
 namespace listgate::compiler {
@@ -244,6 +251,78 @@ TEST_F(CompileJob, AFullDiskStopsTheJobAndLeavesTheEarlierIndexAlone) {
   EXPECT_EQ(folder_.Read("NODEX.dat"), dat);
   EXPECT_EQ(folder_.Read("NODEX.dtp"), dtp);
   EXPECT_EQ(OutputFiles(folder_), (Texts{"BIG.LST", "NODELIST.184", "NODEX.dat", "NODEX.dtp", "NODEX.ndx"}));
+}
+
+// Found by review: a folder that failed while the wildcard was resolved ended
+// the program (a std::filesystem::filesystem_error that nobody caught).
+TEST_F(CompileJob, AFolderThatFailsWhileTheWildcardIsResolvedIsACompileError) {
+  folder_.Write("NODELIST.184", kList);
+  Compile({"NODELIST.184"});
+  const std::string index = folder_.Read("NODEX.ndx");
+  TempDir lists;
+  lists.Write("NODELIST.185", kList);
+  options_.nodelists = {lists / "NODELIST.*"};
+  // The folder holds ".", ".." and the list: the first entry is found within
+  // three calls, so the fourth fails while the folder is being walked.
+  testing::FailReaddirAfter(3, EIO);
+  try {
+    CompileNodelists(options_, [](const std::string&) {});
+    ADD_FAILURE() << "no error";
+  } catch (const CompileError& error) {
+    EXPECT_EQ(std::string(error.what()), lists / "NODELIST.*: cannot read the folder: " + std::strerror(EIO));
+  }
+  testing::FailReaddirAfter(-1, 0);
+  EXPECT_EQ(folder_.Read("NODEX.ndx"), index);
+}
+
+// While it lives, a new thread cannot get its stack, so std::thread throws
+// std::system_error.
+class ThreadsCannotStart {
+ public:
+  ThreadsCannotStart() {
+    ::pthread_getattr_default_np(&saved_);
+    pthread_attr_t huge;
+    ::pthread_attr_init(&huge);
+    // Seven eighths of the address space, on 32 and on 64 bits.
+    const std::size_t size = std::numeric_limits<std::size_t>::max() / 8 * 7;
+    ::pthread_attr_setstacksize(&huge, size & ~std::size_t{0xFFFF});
+    ::pthread_setattr_default_np(&huge);
+    ::pthread_attr_destroy(&huge);
+  }
+  ~ThreadsCannotStart() {
+    ::pthread_setattr_default_np(&saved_);
+    ::pthread_attr_destroy(&saved_);
+  }
+  ThreadsCannotStart(const ThreadsCannotStart&) = delete;
+  ThreadsCannotStart& operator=(const ThreadsCannotStart&) = delete;
+
+ private:
+  pthread_attr_t saved_{};
+};
+
+bool AThreadStarts() {
+  try {
+    std::thread([] {}).join();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+// Found by review: when the thread that syncs the data files could not start,
+// std::system_error ended the program. The files are synced without it.
+TEST_F(CompileJob, WhenNoThreadCanStartTheDataFilesAreSyncedWithoutOne) {
+  folder_.Write("NODELIST.184", kList);
+  CompileReport report;
+  {
+    ThreadsCannotStart noThreads;
+    ASSERT_FALSE(AThreadStarts());
+    report = Compile({"NODELIST.184"});
+  }
+  EXPECT_TRUE(AThreadStarts());
+  EXPECT_EQ(report.nodes, 4u);
+  EXPECT_EQ(LineOf({2, 240, 1, 0}), ",1,First_BBS,Bonn,Jo_Doe,49-228-2,9600");
+  EXPECT_EQ(OutputFiles(folder_), (Texts{"NODELIST.184", "NODEX.dat", "NODEX.dtp", "NODEX.ndx"}));
 }
 
 TEST_F(CompileJob, ListsOutOfOrderAreSorted) {

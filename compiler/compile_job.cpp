@@ -164,8 +164,14 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
       warn(report.inputs[i] + ": no points found (pointlists are read in Boss and Point form; a fake-net list is not)");
     }
     report.skippedLines += summary.skippedLines;
+    report.skippedBelowDamaged += summary.skippedBelowDamaged;
     report.downLeftOut += summary.downLeftOut;
     if (summary.crc == CrcResult::kMismatch) ++report.crcMismatches;
+  }
+
+  if (options.strict && report.skippedLines > 0) {
+    throw CompileError(std::to_string(report.skippedLines) + (report.skippedLines == 1 ? " line" : " lines") +
+                       " skipped (--strict): no index written (" + options.outputDir + " untouched)");
   }
 
   BigVector<const ListedSystem*> sorted = SortUnique(systems, options, report.inputs, report, warn);

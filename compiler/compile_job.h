@@ -21,6 +21,7 @@ struct CompileOptions {
   bool listDown = true;                 // Down systems are listed
   bool keepOrphanPoints = false;        // points whose boss is not listed are left out
   bool lastDuplicateWins = false;       // the first of two equal addresses is kept
+  bool strict = false;                  // a skipped line stops the job: nothing is written
 };
 
 struct CompileReport {
@@ -28,6 +29,7 @@ struct CompileReport {
   std::size_t nodes = 0;            // listed systems that are not points
   std::size_t points = 0;
   std::size_t skippedLines = 0;
+  std::size_t skippedBelowDamaged = 0;  // of those: below a Zone, Region, Host, Boss or node line that could not be read
   std::size_t downLeftOut = 0;
   std::size_t duplicates = 0;       // addresses listed again and dropped
   std::size_t orphanPoints = 0;     // points whose boss is not listed (left out or kept)
@@ -35,8 +37,11 @@ struct CompileReport {
   std::uint64_t datBytes = 0, dtpBytes = 0, ndxBytes = 0;
 };
 
-// Throws CompileError when a list cannot be read, nothing would be listed, or
-// a file cannot be written; the files already in outputDir are then untouched.
+// Throws CompileError when a list cannot be read, nothing would be listed, a
+// line was skipped under options.strict, or a file cannot be written; the
+// files already in outputDir are then untouched (a failure to sync the folder
+// after the renames is the one exception: the new files are then in place,
+// perhaps not yet on the disk).
 CompileReport CompileNodelists(const CompileOptions& options, const WarningSink& warn);
 
 }  // namespace listgate::compiler

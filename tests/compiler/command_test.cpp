@@ -103,10 +103,31 @@ TEST(ListgateCommand, ErrorExits) {
   EXPECT_TRUE(Has(check.output, ": DAMAGED: ")) << check.output;
 }
 
+TEST(ListgateCommand, ADamagedHostSkipsItsNetAndStrictWritesNothing) {
+  TempDir folder;
+  folder.Write("NODELIST.184", kList);
+  ASSERT_EQ(Listgate("compile -q -o " + folder.path() + " " + folder / "NODELIST.184").code, 0);
+  const std::string index = folder.Read("NODEX.ndx");
+  folder.Write("DAMAGED.LST", std::string(kList) + "Host,250,Net_250\r\n,7,N,C,S,P,300\r\n;c\r\n,8,N,C,S,P,300\r\n");
+
+  const RunResult strict = Listgate("compile --strict -o " + folder.path() + " " + folder / "DAMAGED.LST");
+  EXPECT_EQ(strict.code, 1) << strict.output;
+  EXPECT_EQ(strict.output, folder / "DAMAGED.LST:4: fewer than 7 fields\n" +
+                               folder / "DAMAGED.LST:5: fewer than 7 fields; its 2 lines up to the end of the list skipped\n"
+                               "listgate compile: 4 lines skipped (--strict): no index written (" + folder.path() +
+                               " untouched)\n");
+  EXPECT_EQ(folder.Read("NODEX.ndx"), index);
+
+  const RunResult lenient = Listgate("compile -o " + folder.path() + " " + folder / "DAMAGED.LST");
+  EXPECT_EQ(lenient.code, 0) << lenient.output;
+  EXPECT_TRUE(Has(lenient.output, "3 nodes, 0 points (4 lines skipped, 2 of them below a damaged line, ")) << lenient.output;
+  EXPECT_EQ(Listgate("lookup --index " + folder / "NODEX.ndx" + " 2:240/7").code, 1);  // not filed in net 240
+}
+
 TEST(ListgateCommand, HelpNamesTheChoicesAndTheirDefaults) {
   const RunResult help = Listgate("compile --help");
   EXPECT_EQ(help.code, 0);
-  for (const char* choice : {"--down", "--orphan-points", "--duplicates", "--zone", "--points", "-o,--output"}) {
+  for (const char* choice : {"--down", "--orphan-points", "--duplicates", "--zone", "--points", "-o,--output", "--strict"}) {
     EXPECT_TRUE(Has(help.output, choice)) << choice;
   }
 }

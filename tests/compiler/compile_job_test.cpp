@@ -226,6 +226,37 @@ TEST_F(CompileJob, AnUnreadableListStopsTheJobAndLeavesTheEarlierIndexAlone) {
   EXPECT_EQ(folder_.Read("NODEX.dat"), dat);
 }
 
+TEST_F(CompileJob, StrictStopsAtAnySkippedLineAndLeavesTheEarlierIndexAlone) {
+  folder_.Write("NODELIST.184", kList);
+  Compile({"NODELIST.184"});
+  const std::string index = folder_.Read("NODEX.ndx"), dat = folder_.Read("NODEX.dat"), dtp = folder_.Read("NODEX.dtp");
+  folder_.Write("DAMAGED.LST", std::string(kList) + "Host,250\r\n,1,N,C,S,P,300\r\n");
+  folder_.Write("BADPOINT.LST", std::string(kList) + "Point,x,P,C,S,P,300\r\n");
+  options_.strict = true;
+  for (const char* list : {"DAMAGED.LST", "BADPOINT.LST"}) {
+    SCOPED_TRACE(list);
+    try {
+      Compile({list});
+      ADD_FAILURE() << "no error";
+    } catch (const CompileError& error) {
+      const std::string lines = std::string(list) == "DAMAGED.LST" ? "2 lines" : "1 line";
+      EXPECT_EQ(std::string(error.what()), lines + " skipped (--strict): no index written (" + folder_.path() + " untouched)");
+    }
+    EXPECT_EQ(folder_.Read("NODEX.ndx"), index);
+    EXPECT_EQ(folder_.Read("NODEX.dat"), dat);
+    EXPECT_EQ(folder_.Read("NODEX.dtp"), dtp);
+    EXPECT_EQ(OutputFiles(folder_), (Texts{"BADPOINT.LST", "DAMAGED.LST", "NODELIST.184", "NODEX.dat", "NODEX.dtp", "NODEX.ndx"}));
+  }
+  EXPECT_EQ(Compile({"NODELIST.184"}).nodes, 4u);  // nothing skipped: strict writes as usual
+
+  options_.strict = false;
+  const CompileReport report = Compile({"DAMAGED.LST"});
+  EXPECT_EQ(report.skippedLines, 2u);
+  EXPECT_EQ(report.skippedBelowDamaged, 1u);
+  EXPECT_EQ(report.nodes, 4u);
+  EXPECT_EQ(LineOf({2, 240, 1, 0}), ",1,First_BBS,Bonn,Jo_Doe,49-228-2,9600");  // not the 2:250/1 line
+}
+
 TEST_F(CompileJob, NothingListedIsAnErrorNotAnEmptyIndex) {
   folder_.Write("EMPTY.LST", ";nothing here\r\n,1,Zoneless,X,Y,Z,300\r\n");
   EXPECT_THROW(Compile({"EMPTY.LST"}), CompileError);

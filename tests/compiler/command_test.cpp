@@ -66,16 +66,47 @@ TEST(ListgateCommand, CompileWarnsPerLineThenLookupAndCheckAnswer) {
 }
 
 TEST(ListgateCommand, LookupReadsTheIndexesOfTheHostConfiguration) {
-  TempDir folder;
+  TempDir folder, other;
   folder.Write("NODELIST.184", kList);
+  other.Write("OTHER.LST", "Zone,3,Elsewhere,There,Zone_Coord,61-1,9600\r\n");
   ASSERT_EQ(Listgate("compile -q -o " + folder.path() + " " + folder / "NODELIST.184").code, 0);
+  ASSERT_EQ(Listgate("compile -q -o " + other.path() + " " + other / "OTHER.LST").code, 0);
   folder.Write("host.cfg", "Address 2:240/1\nNetmail " + folder.path() + "\nLog " + folder / "log" +
-                               "\nlistgate NODELIST " + folder / "missing.ndx" + "\nListGate Nodelist " +
+                               "\nlistgate NODELIST " + other / "NODEX.ndx" + "\nListGate Nodelist " +
                                folder / "NODEX.ndx" + "\n");
   const RunResult lookup = Listgate("lookup --config " + folder / "host.cfg" + " 2:240/1");
   EXPECT_EQ(lookup.code, 0) << lookup.output;
-  EXPECT_TRUE(Has(lookup.output, folder / "missing.ndx: node not listed\n")) << lookup.output;
+  EXPECT_TRUE(Has(lookup.output, other / "NODEX.ndx: node not listed\n")) << lookup.output;
   EXPECT_TRUE(Has(lookup.output, folder / "NODEX.ndx: node listed\n")) << lookup.output;
+}
+
+// Found by review: an index that could not be read answered "node not
+// listed", as if the file had been searched.
+TEST(ListgateCommand, LookupOnAnIndexThatCannotBeSearchedIsAnError) {
+  TempDir folder;
+  folder.Write("NODELIST.184", kList);
+  ASSERT_EQ(Listgate("compile -q -o " + folder.path() + " " + folder / "NODELIST.184").code, 0);
+  std::string pastEnd = folder.Read("NODEX.ndx");
+  pastEnd[2] = 7;  // the root block
+  folder.Write("PASTEND.ndx", pastEnd);
+  folder.Write("SHORT.ndx", std::string(100, '\0'));
+  folder.Write("EMPTY.ndx", "");
+  const struct {
+    std::string index, reason;
+  } cases[] = {
+      {"GONE.ndx", "missing"},
+      {".", "not a regular file"},
+      {"EMPTY.ndx", "empty"},
+      {"SHORT.ndx", "shorter than one 512-byte block (100 bytes)"},
+      {"PASTEND.ndx", "root block 7 lies past the end (2 blocks)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    const RunResult lookup = Listgate("lookup --index " + folder / "NODEX.ndx," + folder / c.index + " 2:240/1");
+    EXPECT_EQ(lookup.code, 2);
+    EXPECT_EQ(lookup.output, "listgate lookup: " + folder / c.index + ": " + c.reason + "\n");
+  }
+  EXPECT_EQ(Listgate("lookup --index " + folder / "NODEX.ndx" + " 2:240/1").code, 0);
 }
 
 TEST(ListgateCommand, ErrorExits) {

@@ -138,6 +138,11 @@ class SetFile {
 }  // namespace
 
 CompileReport CompileNodelists(const CompileOptions& options, const WarningSink& warn) {
+  files::PosixFileSystem files;
+  return CompileNodelists(options, warn, files);
+}
+
+CompileReport CompileNodelists(const CompileOptions& options, const WarningSink& warn, files::FileSystem& files) {
   CompileReport report;
   std::vector<FileBytes> contents;  // the texts the systems' views point into
   const auto readAll = [&](const std::vector<std::string>& names) {
@@ -183,7 +188,6 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
   }
 
   const std::string folder = options.outputDir.empty() ? std::string(".") : options.outputDir;
-  files::PosixFileSystem files;
   SetFile dat(files, folder, "NODEX.dat");
   SetFile dtp(files, folder, "NODEX.dtp");
   SetFile ndx(files, folder, "NODEX.ndx");

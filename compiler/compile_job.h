@@ -10,6 +10,7 @@
 
 #include "compiler/list_files.h"
 #include "compiler/list_reader.h"
+#include "files/file_system.h"
 
 namespace listgate::compiler {
 
@@ -38,11 +39,18 @@ struct CompileReport {
 };
 
 // Throws CompileError when a list cannot be read, nothing would be listed, a
-// line was skipped under options.strict, or a file cannot be written; the
-// files already in outputDir are then untouched (a failure to sync the folder
-// after the renames is the one exception: the new files are then in place,
-// perhaps not yet on the disk).
+// line was skipped under options.strict, or a file cannot be written. Up to
+// the moment the three new files are complete and on the disk, a failure
+// leaves the files already in outputDir untouched and no file of its own.
+// Then they are renamed into place, NODEX.ndx last: a rename that fails
+// there may leave a new NODEX.dat (and NODEX.dtp) beside the old index, and a
+// folder that cannot be synced afterwards has the new set in place, perhaps
+// not yet on the disk; screening reads only the index, the old one or the
+// new one whole.
 CompileReport CompileNodelists(const CompileOptions& options, const WarningSink& warn);
+
+// The same, with the output written through `files`.
+CompileReport CompileNodelists(const CompileOptions& options, const WarningSink& warn, files::FileSystem& files);
 
 }  // namespace listgate::compiler
 

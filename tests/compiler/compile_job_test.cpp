@@ -21,6 +21,7 @@
 #include "compiler/v7_data_writer.h"
 #include "nodelist/index_search.h"
 #include "tests/compiler/failing_readdir.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace listgate::compiler {
@@ -275,9 +276,11 @@ TEST_F(CompileJob, AFullDiskStopsTheJobAndLeavesTheEarlierIndexAlone) {
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit limit{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit unlimited = limit;
   limit.rlim_cur = 20000;  // the DAT of BIG.LST is larger
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
   EXPECT_THROW(Compile({"BIG.LST"}), CompileError);
+  ::setrlimit(RLIMIT_FSIZE, &unlimited);  // for the tests after it in this process
   EXPECT_EQ(folder_.Read("NODEX.ndx"), index);
   EXPECT_EQ(folder_.Read("NODEX.dat"), dat);
   EXPECT_EQ(folder_.Read("NODEX.dtp"), dtp);
@@ -354,6 +357,59 @@ TEST_F(CompileJob, WhenNoThreadCanStartTheDataFilesAreSyncedWithoutOne) {
   EXPECT_EQ(report.nodes, 4u);
   EXPECT_EQ(LineOf({2, 240, 1, 0}), ",1,First_BBS,Bonn,Jo_Doe,49-228-2,9600");
   EXPECT_EQ(OutputFiles(folder_), (Texts{"NODELIST.184", "NODEX.dat", "NODEX.dtp", "NODEX.ndx"}));
+}
+
+// Every file operation of a compile failed in turn (no thread started, so
+// that they come in one order). Until the new files are complete and on the
+// disk, each failure leaves the earlier set exactly as it was, with nothing of
+// its own beside it. Only the last three can leave more: the rename of
+// NODEX.dtp or of NODEX.ndx (new data files beside the old index) and the
+// folder's sync (the new set in place); the index is then the old one or the
+// new one, whole, and no temporary file is left.
+TEST_F(CompileJob, EachFailingFileOperationLeavesTheEarlierIndexWhole) {
+  folder_.Write("NODELIST.184", kList);
+  Compile({"NODELIST.184"});
+  const std::string newList = std::string(kList) + ",3,Third_BBS,Bonn,Al_Roe,1-2-3,300\r\n";
+  TempDir fresh;
+  fresh.Write("NEW.LST", newList);
+  CompileOptions freshOptions;
+  freshOptions.outputDir = fresh.path();
+  freshOptions.nodelists = {fresh / "NEW.LST"};
+  CompileNodelists(freshOptions, [](const std::string&) {});
+  const std::vector<std::uint8_t> newIndex = testing::ReadBytes(fresh / "NODEX.ndx");
+
+  folder_.Write("NEW.LST", newList);
+  const auto before = testing::DirectoryContents(folder_.path());
+  options_.outputDir = folder_.path();
+  options_.nodelists = {folder_ / "NEW.LST"};
+  ThreadsCannotStart noThreads;
+  int untouched = 0;
+  Texts pastThePoint;
+  for (int failAt = 1;; ++failAt) {
+    ASSERT_LT(failAt, 1000);
+    SCOPED_TRACE("operation " + std::to_string(failAt));
+    testing::FaultyFileSystem files(failAt);
+    try {
+      CompileNodelists(options_, [](const std::string&) {}, files);
+      break;  // no operation was left to fail
+    } catch (const CompileError& error) {
+      auto now = testing::DirectoryContents(folder_.path());
+      if (now == before) {
+        ++untouched;
+        continue;
+      }
+      pastThePoint.push_back(error.what());
+      EXPECT_TRUE(now["NODEX.ndx"] == before.at("NODEX.ndx") || now["NODEX.ndx"] == newIndex);
+      EXPECT_EQ(now.size(), before.size());  // nothing left beside the set
+      for (const auto& [name, bytes] : before) testing::WriteBytes(folder_ / name, bytes);
+    }
+  }
+  EXPECT_GE(untouched, 9);  // three creates, writes and syncs, and the first rename
+  const std::string ioError = std::strerror(EIO);
+  EXPECT_EQ(pastThePoint, (Texts{folder_ / "NODEX.dtp: cannot rename into place: " + ioError,
+                                 folder_ / "NODEX.ndx: cannot rename into place: " + ioError,
+                                 folder_.path() + ": cannot sync the folder: " + ioError}));
+  EXPECT_EQ(testing::ReadBytes(folder_ / "NODEX.ndx"), newIndex);
 }
 
 TEST_F(CompileJob, ListsOutOfOrderAreSorted) {

@@ -1,3 +1,7 @@
+// Both functions under their own names: with 64-bit file offsets the
+// headers would give readdir the name readdir64.
+#undef _FILE_OFFSET_BITS
+
 #include "tests/compiler/failing_readdir.h"
 
 #include <dirent.h>

@@ -24,7 +24,9 @@ using KeyComparator = int (*)(unsigned char* keyCopy, const void* target, int ke
 
 // The value stored with the first key on the search path that equals the
 // target, or -1 when there is none or the file cannot be searched (missing,
-// unreadable, damaged). A stored -1 cannot be told from "not found".
+// unreadable, damaged). A stored -1 cannot be told from "not found"; a tool
+// that must tell a file it cannot search from an unlisted address asks
+// ProbeIndexFile (nodelist/index_probe.h) first.
 // The file is opened read-only and close-on-exec, without locking, and closed
 // exactly once before the call returns; the walk takes no heap memory.
 std::int32_t FindInIndex(const char* path, const void* target, KeyComparator comparator);
@@ -34,8 +36,8 @@ std::int32_t FindInIndex(const char* path, const void* target, KeyComparator com
 // A node that cannot be trusted answers -1: a branch node with entryCount 0 or
 // above 41, a leaf with entryCount 0 or less or above 62, a key longer than 159
 // bytes or ending past byte 512 of its block (once the scan reaches it), a block
-// whose byte offset is negative or beyond 32 bits, or more than kMaxIndexLevels
-// levels. A negative entryCount in a branch node compares nothing and descends
+// whose byte offset (blockSize times its number) is negative or above
+// 2^31 - 1, or more than kMaxIndexLevels levels. A negative entryCount in a branch node compares nothing and descends
 // to firstChild.
 std::int32_t SearchIndex(IndexFile& file, const void* target, KeyComparator comparator);
 

@@ -71,9 +71,11 @@ void AddCompileCommand(CLI::App& app) {
       "compile",
       "Compile raw nodelists and pointlists into NODEX.ndx, NODEX.dat and NODEX.dtp (a V7+ set). "
       "Lines that cannot be read are reported as file:line: reason and skipped; when such a line says where the "
-      "lines below it belong (Zone, Region, Host, Boss, or a node above its Point lines), they are skipped with it "
-      "up to the next line of the same or a higher level, never filed under the one before. A file that cannot be "
-      "read or written stops the job, and the files already in DIR stay as they were.");
+      "lines below it belong (Zone, Host, Boss, or a node above its Point lines), they are skipped with it up to "
+      "the next line of the same or a higher level, never filed under the one before. A damaged Region line skips "
+      "the region's own nodes (its nets are listed without a region), a damaged Hub line none (its nodes are "
+      "listed without a hub). A file that cannot be read or written stops the job, and the files already in DIR "
+      "stay as they were.");
   command->add_option("nodelists", arguments->options.nodelists,
                       "Raw nodelists, full or partial. NAME.* means the file NAME.nnn with the highest day number.")
       ->required();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <span>
+#include <system_error>
 #include <thread>
 
 #include "compiler/v7_data_writer.h"
@@ -137,6 +138,11 @@ class SetFile {
 }  // namespace
 
 CompileReport CompileNodelists(const CompileOptions& options, const WarningSink& warn) {
+  files::PosixFileSystem files;
+  return CompileNodelists(options, warn, files);
+}
+
+CompileReport CompileNodelists(const CompileOptions& options, const WarningSink& warn, files::FileSystem& files) {
   CompileReport report;
   std::vector<FileBytes> contents;  // the texts the systems' views point into
   const auto readAll = [&](const std::vector<std::string>& names) {
@@ -163,8 +169,14 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
       warn(report.inputs[i] + ": no points found (pointlists are read in Boss and Point form; a fake-net list is not)");
     }
     report.skippedLines += summary.skippedLines;
+    report.skippedBelowDamaged += summary.skippedBelowDamaged;
     report.downLeftOut += summary.downLeftOut;
     if (summary.crc == CrcResult::kMismatch) ++report.crcMismatches;
+  }
+
+  if (options.strict && report.skippedLines > 0) {
+    throw CompileError(std::to_string(report.skippedLines) + (report.skippedLines == 1 ? " line" : " lines") +
+                       " skipped (--strict): no index written (" + options.outputDir + " untouched)");
   }
 
   BigVector<const ListedSystem*> sorted = SortUnique(systems, options, report.inputs, report, warn);
@@ -176,7 +188,6 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
   }
 
   const std::string folder = options.outputDir.empty() ? std::string(".") : options.outputDir;
-  files::PosixFileSystem files;
   SetFile dat(files, folder, "NODEX.dat");
   SetFile dtp(files, folder, "NODEX.dtp");
   SetFile ndx(files, folder, "NODEX.ndx");
@@ -184,22 +195,30 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
       sorted, [&](std::span<const std::uint8_t> bytes) { dat.Write(bytes); },
       [&](std::span<const std::uint8_t> bytes) { dtp.Write(bytes); });
 
-  // The data files go to the disk while the index is built.
+  // The data files go to the disk while the index is built. A thread that
+  // cannot start (std::system_error) only costs that overlap: they are then
+  // synced here, before the index is built.
   std::exception_ptr syncFailure;
-  std::thread syncData([&] {
+  const auto syncData = [&] {
     try {
       dat.Finish();
       dtp.Finish();
     } catch (...) {
       syncFailure = std::current_exception();
     }
-  });
+  };
+  std::thread syncThread;
+  try {
+    syncThread = std::thread(syncData);
+  } catch (const std::system_error&) {
+    syncData();
+  }
   struct Joiner {
     std::thread& thread;
     ~Joiner() {
       if (thread.joinable()) thread.join();
     }
-  } joiner{syncData};
+  } joiner{syncThread};
 
   BigVector<nodelist::IndexRecord> records(sorted.size());
   for (std::size_t i = 0; i < sorted.size(); ++i) {
@@ -215,7 +234,7 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
   const std::vector<std::uint8_t> index = nodelist::BuildIndexFile(records);
   ndx.Write(index);
   ndx.Finish();
-  syncData.join();
+  if (syncThread.joinable()) syncThread.join();
   if (syncFailure) std::rethrow_exception(syncFailure);
   // The index goes last: screening reads only it, and until it is replaced
   // it is read with the old data files or, for a moment, the new ones.

@@ -10,6 +10,7 @@
 
 #include "compiler/list_files.h"
 #include "compiler/list_reader.h"
+#include "files/file_system.h"
 
 namespace listgate::compiler {
 
@@ -21,6 +22,7 @@ struct CompileOptions {
   bool listDown = true;                 // Down systems are listed
   bool keepOrphanPoints = false;        // points whose boss is not listed are left out
   bool lastDuplicateWins = false;       // the first of two equal addresses is kept
+  bool strict = false;                  // a skipped line stops the job: nothing is written
 };
 
 struct CompileReport {
@@ -28,6 +30,7 @@ struct CompileReport {
   std::size_t nodes = 0;            // listed systems that are not points
   std::size_t points = 0;
   std::size_t skippedLines = 0;
+  std::size_t skippedBelowDamaged = 0;  // of those: below a Zone, Region, Host, Boss or node line that could not be read
   std::size_t downLeftOut = 0;
   std::size_t duplicates = 0;       // addresses listed again and dropped
   std::size_t orphanPoints = 0;     // points whose boss is not listed (left out or kept)
@@ -35,9 +38,19 @@ struct CompileReport {
   std::uint64_t datBytes = 0, dtpBytes = 0, ndxBytes = 0;
 };
 
-// Throws CompileError when a list cannot be read, nothing would be listed, or
-// a file cannot be written; the files already in outputDir are then untouched.
+// Throws CompileError when a list cannot be read, nothing would be listed, a
+// line was skipped under options.strict, or a file cannot be written. Up to
+// the moment the three new files are complete and on the disk, a failure
+// leaves the files already in outputDir untouched and no file of its own.
+// Then they are renamed into place, NODEX.ndx last: a rename that fails
+// there may leave a new NODEX.dat (and NODEX.dtp) beside the old index, and a
+// folder that cannot be synced afterwards has the new set in place, perhaps
+// not yet on the disk; screening reads only the index, the old one or the
+// new one whole.
 CompileReport CompileNodelists(const CompileOptions& options, const WarningSink& warn);
+
+// The same, with the output written through `files`.
+CompileReport CompileNodelists(const CompileOptions& options, const WarningSink& warn, files::FileSystem& files);
 
 }  // namespace listgate::compiler
 

@@ -30,19 +30,22 @@ std::string ResolveListName(const std::string& name) {
   if (path.extension() != ".*") return name;
   const std::string stem = path.stem().string();
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  // Every step with an error code: the throwing forms would end the program
+  // with a message that names no list.
   std::error_code error;
-  std::filesystem::directory_iterator entries(folder, error);
-  if (error) throw CompileError(name + ": cannot read the folder: " + error.message());
   int bestDay = -1;
   std::filesystem::path best;
-  for (const auto& entry : entries) {
-    const std::filesystem::path candidate = entry.path();
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    const std::filesystem::path candidate = entry->path();
     const int day = DayNumber(candidate.extension().string());
-    if (day > bestDay && fidonet::EqualsIgnoringCase(candidate.stem().string(), stem) && entry.is_regular_file(error)) {
+    std::error_code typeError;  // a name that cannot be examined is no candidate
+    if (day > bestDay && fidonet::EqualsIgnoringCase(candidate.stem().string(), stem) &&
+        entry->is_regular_file(typeError)) {
       bestDay = day;
       best = candidate;
     }
   }
+  if (error) throw CompileError(name + ": cannot read the folder: " + error.message());
   if (bestDay < 0) throw CompileError(name + ": no file with a day number (" + stem + ".nnn) found");
   return best.string();
 }

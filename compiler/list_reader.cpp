@@ -1,6 +1,9 @@
 #include "compiler/list_reader.h"
 
 #include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "compiler/crc16.h"
 #include "compiler/nodelist_line.h"
@@ -34,6 +37,27 @@ CrcResult CheckHeaderCrc(std::string_view fileName, std::string_view content, co
   return CrcResult::kMismatch;
 }
 
+// How high a line stands in the nodelist's tree. A line ends whatever was
+// opened by a line of its rank or a lower one: a Host line ends a net and a
+// boss's points, a node line the points of the node before it.
+enum Rank : int { kPointRank = 0, kNodeRank = 1, kNetRank = 2, kRegionRank = 3, kZoneRank = 4 };
+
+int RankOf(Keyword keyword) {
+  switch (keyword) {
+    case Keyword::kZone:
+      return kZoneRank;
+    case Keyword::kRegion:
+      return kRegionRank;
+    case Keyword::kHost:
+    case Keyword::kBoss:
+      return kNetRank;
+    case Keyword::kPoint:
+      return kPointRank;
+    default:
+      return kNodeRank;
+  }
+}
+
 class ListState {
  public:
   ListState(std::string_view fileName, ListKind kind, const ReadOptions& options, std::uint32_t source,
@@ -44,15 +68,12 @@ class ListState {
   void Take(std::uint32_t lineNumber, std::string_view lineText) {
     lineNumber_ = lineNumber;
     const NodelistLine line = ParseNodelistLine(lineText);
-    switch (line.kind) {
-      case LineKind::kBlank:
-      case LineKind::kComment:
-        return;
-      case LineKind::kBad:
-        return Skip(line.error);
-      case LineKind::kData:
-        break;
+    if (line.kind == LineKind::kBlank || line.kind == LineKind::kComment) return;
+    if (damaged_) {
+      if (RankOf(line.keyword) < damaged_->endsAt) return SkipBelowDamaged();
+      EndDamaged(false);
     }
+    if (line.kind == LineKind::kBad) return TakeDamaged(line, line.error);
     switch (line.keyword) {
       case Keyword::kBoss:
         return TakeBoss(line);
@@ -62,26 +83,43 @@ class ListState {
       case Keyword::kHost:
         return TakeNet(line);
       case Keyword::kPoint:
+        if (inBossSection_) return TakePoint(line, boss_);
         if (!haveNode_) return Skip("Point line before any node");
         return TakePoint(line, node_);
       case Keyword::kUnknown:
         Warn("unknown keyword '" + std::string(line.keywordText) + "': read as a plain node");
         [[fallthrough]];
       default:
-        if (inBossSection_) {
-          if (!bossUsable_) {
-            ++summary_.skippedLines;  // the Boss line above was warned about
-            return;
-          }
-          return TakePoint(line, boss_);
-        }
+        if (inBossSection_) return TakePoint(line, boss_);
         return TakeNode(line);
     }
   }
 
+  // At the end of the list.
+  void Finish() {
+    if (damaged_) EndDamaged(true);
+  }
+
  private:
-  void Warn(const std::string& reason) const {
-    warn_(std::string(fileName_) + ":" + std::to_string(lineNumber_) + ": " + reason);
+  // A line that opens others (a zone, a region's own nodes, a net, a boss's
+  // points, a node's points) whose place cannot be known: the lines below it
+  // are skipped, up to the next line of rank endsAt or higher, rather than
+  // filed under the zone, net, boss or node before it. One warning, when the
+  // skipping ends, names the line and counts them.
+  struct Damaged {
+    std::uint32_t line = 0;
+    std::string reason;
+    int endsAt = kNodeRank;
+    const char* upTo = "";  // what ends the skipping, for the warning
+    const char* note = "";  // what else follows from the damage, for the warning
+    bool warn = true;       // false: the reason was given once for all such lines
+    std::uint32_t skipped = 0;
+  };
+
+  void Warn(const std::string& reason) const { WarnAt(lineNumber_, reason); }
+
+  void WarnAt(std::uint32_t lineNumber, const std::string& reason) const {
+    warn_(std::string(fileName_) + ":" + std::to_string(lineNumber) + ": " + reason);
   }
 
   void Skip(const std::string& reason) {
@@ -97,25 +135,77 @@ class ListState {
     return false;
   }
 
+  void OpenDamaged(std::string reason, int endsAt, const char* upTo, const char* note = "", bool warn = true) {
+    damaged_ = Damaged{lineNumber_, std::move(reason), endsAt, upTo, note, warn, 0};
+  }
+
+  void SkipBelowDamaged() {
+    ++damaged_->skipped;
+    ++summary_.skippedLines;
+    if (damaged_->warn) ++summary_.skippedBelowDamaged;
+  }
+
+  void EndDamaged(bool atEndOfList) {
+    const Damaged damaged = std::move(*damaged_);
+    damaged_.reset();
+    if (!damaged.warn) return;
+    std::string text = damaged.reason;
+    if (damaged.skipped > 0) {
+      text += "; its " + std::to_string(damaged.skipped) + (damaged.skipped == 1 ? " line" : " lines") + " up to " +
+              (atEndOfList ? std::string("the end of the list") : std::string("the next ") + damaged.upTo) + " skipped";
+    }
+    WarnAt(damaged.line, text + damaged.note);
+  }
+
+  // A line that cannot be read or names an impossible number: skipped, and
+  // if it opens others, they are skipped with it.
+  void TakeDamaged(const NodelistLine& line, std::string reason) {
+    ++summary_.skippedLines;
+    switch (line.keyword) {
+      case Keyword::kZone:
+        inBossSection_ = haveNode_ = haveNet_ = false;
+        return OpenDamaged(std::move(reason), kZoneRank, "zone");
+      case Keyword::kRegion:
+        // Its nets have numbers of their own: they stay, without a region.
+        inBossSection_ = haveNode_ = haveNet_ = false;
+        region_ = 0;
+        return OpenDamaged(std::move(reason), kNetRank, "net", " (the nets below it are listed without a region)");
+      case Keyword::kHost:
+        inBossSection_ = haveNode_ = haveNet_ = false;
+        return OpenDamaged(std::move(reason), kNetRank, "net");
+      case Keyword::kBoss:
+        inBossSection_ = haveNode_ = false;
+        return OpenDamaged(std::move(reason), kNetRank, "Boss or net");
+      case Keyword::kPoint:
+        return Warn(reason);
+      default:
+        if (inBossSection_) return Warn(reason);  // one point of the boss
+        haveNode_ = false;
+        if (line.keyword != Keyword::kHub) return OpenDamaged(std::move(reason), kNodeRank, "node");
+        // Its nodes are in the net all the same; only their hub is unknown.
+        hub_ = 0;
+        return OpenDamaged(std::move(reason), kNodeRank, "node", " (the nodes below it are listed without a hub)");
+    }
+  }
+
   // The lines up to the next Boss, Zone, Region or Host line are the boss's
-  // points; a Boss line that cannot be used makes them skipped with it.
+  // points.
   void TakeBoss(const NodelistLine& line) {
     inBossSection_ = true;
-    bossUsable_ = false;
+    haveNode_ = false;
     NodeAddress boss = line.boss;
     if (!line.bossHasZone) {
-      if (!NeedZone()) return;
+      if (!NeedZone()) return OpenDamaged({}, kNetRank, "Boss or net", "", false);
       boss.zone = zone_;
     }
-    if (boss.zone == 0) return Skip("Boss address with zone 0");
+    if (boss.zone == 0) return TakeDamaged(line, "Boss address with zone 0");
     boss_ = boss;
-    bossUsable_ = true;
   }
 
   void TakeZone(const NodelistLine& line) {
+    if (line.number == 0) return TakeDamaged(line, "Zone 0 is not a zone");
     inBossSection_ = false;
     haveNode_ = false;
-    if (line.number == 0) return Skip("Zone 0 is not a zone");
     zone_ = line.number;
     net_ = line.number;
     haveNet_ = true;
@@ -125,10 +215,10 @@ class ListState {
   }
 
   void TakeNet(const NodelistLine& line) {
+    if (line.number == 0) return TakeDamaged(line, "net number 0");
     inBossSection_ = false;
     haveNode_ = false;
     haveNet_ = false;
-    if (line.number == 0) return Skip("net number 0");
     if (!NeedZone()) return;
     const bool isRegion = line.keyword == Keyword::kRegion;
     net_ = line.number;
@@ -143,7 +233,7 @@ class ListState {
     haveNode_ = false;
     if (zone_ == 0 && !NeedZone()) return;
     if (!haveNet_) return Skip("node line before any Zone, Region or Host line");
-    if (line.number == 0) return Skip("node number 0 is not a valid entry");
+    if (line.number == 0) return TakeDamaged(line, "node number 0 is not a valid entry");
     if (isHub) hub_ = line.number;
     node_ = NodeAddress{zone_, net_, line.number, 0};
     haveNode_ = true;
@@ -207,7 +297,7 @@ class ListState {
   bool haveNode_ = false;
   NodeAddress boss_{};  // the last Boss line
   bool inBossSection_ = false;
-  bool bossUsable_ = false;
+  std::optional<Damaged> damaged_;
 };
 
 }  // namespace
@@ -227,6 +317,7 @@ ReadSummary ReadList(std::string_view fileName, std::string_view content, ListKi
     state.Take(++lineNumber, content.substr(0, length));
     content.remove_prefix(length == content.size() ? length : length + 1);
   }
+  state.Finish();
   summary.lines = lineNumber;
   return summary;
 }

@@ -66,13 +66,22 @@ enum class CrcResult { kNoCrc, kMatch, kMismatch };
 struct ReadSummary {
   CrcResult crc = CrcResult::kNoCrc;
   std::uint32_t lines = 0;
-  std::uint32_t skippedLines = 0;  // lines warned about and left out
+  std::uint32_t skippedLines = 0;  // data lines left out as unreadable or out of place
+  // Of those, the lines left out because a line above them that says where
+  // they belong (a Zone, Region, Host, Boss or node line) could not be read.
+  std::uint32_t skippedBelowDamaged = 0;
   std::uint32_t downLeftOut = 0;
 };
 
 // Appends the systems of one list to `systems`. `content` is the whole file;
 // reading stops at the first ^Z. Lines that cannot be read are reported to
-// `warn` and skipped.
+// `warn` and skipped. When the line is one that says where the lines below
+// it belong (a Zone, Host or Boss line, a node line above Point lines), they
+// are skipped with it up to the next line of the same or a higher level, with
+// one warning that counts them: they are never filed under the zone, net,
+// boss or node before it. A damaged Region line skips only the region's own
+// nodes (its nets follow, without a region); a damaged Hub line leaves its
+// nodes in their net, without a hub.
 ReadSummary ReadList(std::string_view fileName, std::string_view content, ListKind kind, const ReadOptions& options,
                      std::uint32_t source, BigVector<ListedSystem>& systems, const WarningSink& warn);
 

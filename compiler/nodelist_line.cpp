@@ -76,6 +76,10 @@ NodelistLine ParseNodelistLine(std::string_view line) {
     return result;
   }
   result.kind = LineKind::kData;
+  // The keyword first, so that even a line that cannot be read says what it
+  // would have been: a damaged Host line must not pass for a damaged node.
+  result.keywordText = line.substr(0, line.find(','));
+  result.keyword = KeywordOf(result.keywordText);
   if (line.size() > kMaxLineLength) return Bad(std::move(result), "line longer than 1024 characters");
   if (std::memchr(line.data(), '\0', line.size()) != nullptr) return Bad(std::move(result), "NUL byte in the line");
 
@@ -100,8 +104,6 @@ NodelistLine ParseNodelistLine(std::string_view line) {
   }
   if (result.flags.size() > kMaxLineLength) return Bad(std::move(result), "flags too long");
 
-  result.keywordText = fields[0];
-  result.keyword = KeywordOf(fields[0]);
   if (result.keyword == Keyword::kBoss) {
     if (count < 2 || !ParseAddressText(fields[1], result.boss, result.bossHasZone)) {
       return Bad(std::move(result), "Boss line without an address zone:net/node");

@@ -1,6 +1,7 @@
-// One line of a raw nodelist or pointlist (FTS-5000, FTS-5002), split into
-// its fields. The parser knows nothing of the lines around it: which node a
-// line stands for is the list reader's business.
+// One line of a raw nodelist or pointlist, split into its fields (keyword,
+// number, name, location, sysop, phone, speed, then the flags; a Boss line
+// has only the keyword and an address). The parser knows nothing of the
+// lines around it: which node a line stands for is the list reader's business.
 #ifndef LISTGATE_COMPILER_NODELIST_LINE_H
 #define LISTGATE_COMPILER_NODELIST_LINE_H
 
@@ -25,6 +26,8 @@ enum class Keyword { kNode, kZone, kRegion, kHost, kHub, kPvt, kHold, kDown, kPo
 struct NodelistLine {
   LineKind kind = LineKind::kBlank;
   std::string error;  // kBad: why the line cannot be read
+  // Set for kBad lines too: the first field as written, whatever is wrong
+  // behind it.
   Keyword keyword = Keyword::kNode;
   std::string_view keywordText;
   std::uint16_t number = 0;  // every keyword but Boss

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -42,14 +43,22 @@ int RunCompile(const CompileArguments& arguments) {
     const compiler::CompileReport report = compiler::CompileNodelists(options, warn);
     std::printf("%s: NODEX.ndx, NODEX.dat, NODEX.dtp written: %zu nodes, %zu points", options.outputDir.c_str(),
                 report.nodes, report.points);
-    std::printf(" (%zu lines skipped, %zu Down left out, %zu duplicates dropped, %zu points without a listed boss %s, %zu warnings)\n",
-                report.skippedLines, report.downLeftOut, report.duplicates, report.orphanPoints,
-                options.keepOrphanPoints ? "kept" : "left out", warnings);
+    std::printf(" (%zu lines skipped, %zu of them below a damaged line, %zu Down left out, %zu duplicates dropped, "
+                "%zu points without a listed boss %s, %zu warnings)\n",
+                report.skippedLines, report.skippedBelowDamaged, report.downLeftOut, report.duplicates,
+                report.orphanPoints, options.keepOrphanPoints ? "kept" : "left out", warnings);
     return 0;
   } catch (const compiler::CompileError& error) {
     std::fprintf(stderr, "listgate compile: %s\n", error.what());
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "listgate compile: out of memory; no index written\n");
+  } catch (const std::exception& error) {
+    // The compiler turns the failures it knows into a CompileError naming
+    // the file; anything else still ends here as a message and exit 1 rather
+    // than through std::terminate.
+    std::fprintf(stderr, "listgate compile: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "listgate compile: stopped by an unknown failure\n");
   }
   return 1;
 }
@@ -61,8 +70,12 @@ void AddCompileCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "compile",
       "Compile raw nodelists and pointlists into NODEX.ndx, NODEX.dat and NODEX.dtp (a V7+ set). "
-      "Lines that cannot be read are reported as file:line: reason and skipped; a file that cannot be read "
-      "or written stops the job, and the files already in DIR stay as they were.");
+      "Lines that cannot be read are reported as file:line: reason and skipped; when such a line says where the "
+      "lines below it belong (Zone, Host, Boss, or a node above its Point lines), they are skipped with it up to "
+      "the next line of the same or a higher level, never filed under the one before. A damaged Region line skips "
+      "the region's own nodes (its nets are listed without a region), a damaged Hub line none (its nodes are "
+      "listed without a hub). A file that cannot be read or written stops the job, and the files already in DIR "
+      "stay as they were.");
   command->add_option("nodelists", arguments->options.nodelists,
                       "Raw nodelists, full or partial. NAME.* means the file NAME.nnn with the highest day number.")
       ->required();
@@ -91,6 +104,10 @@ void AddCompileCommand(CLI::App& app) {
                       "order given, then pointlists), last keeps the last one. Each duplicate is warned about")
       ->check(CLI::IsMember({"first", "last"}))
       ->capture_default_str();
+  command->add_flag("--strict", arguments->options.strict,
+                    "Any skipped line, for whatever reason, stops the job with exit status 1: nothing is written "
+                    "and the files already in DIR stay as they were (duplicates, points without a listed boss, Down "
+                    "nodes left out and a header CRC that does not match remain warnings)");
   command->add_flag("-q,--quiet", arguments->quiet, "Do not print the warnings (the summary counts them)");
   command->footer("See listgate-compile(1).");
   command->callback([arguments] {

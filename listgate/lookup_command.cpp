@@ -10,6 +10,7 @@
 #include "fidonet/ascii.h"
 #include "listgate/commands.h"
 #include "modulehost/host_config.h"
+#include "nodelist/index_probe.h"
 #include "nodelist/index_search.h"
 #include "nodelist/v7_data_layout.h"
 #include "nodelist/v7_record_reader.h"
@@ -121,6 +122,16 @@ int RunLookup(const LookupArguments& arguments) {
     std::fprintf(stderr, "listgate lookup: no index file: give --index FILE or --config with ListGate Nodelist lines\n");
     return 2;
   }
+  // The search answers "not listed" for a file it cannot read as well: ask
+  // first, so that a broken index is never taken for an unlisted node.
+  bool searchable = true;
+  for (const std::string& index : indexes) {
+    if (const std::optional<std::string> reason = nodelist::ProbeIndexFile(index)) {
+      std::fprintf(stderr, "listgate lookup: %s: %s\n", index.c_str(), reason->c_str());
+      searchable = false;
+    }
+  }
+  if (!searchable) return 2;
   std::vector<NodeAddress> addresses;
   for (const std::string& text : arguments.addresses) {
     const std::optional<NodeAddress> address = modulehost::ParseOwnAddress(text);
@@ -144,7 +155,8 @@ void AddLookupCommand(CLI::App& app) {
       "Look addresses up as screening does: the node (point 0) in each index in turn, listed if any index answers; "
       "for a point also the point itself, as the crash-mail point check does. Shows each index's answers and the "
       "nodelist line from NODEX.dat/NODEX.dtp beside the index. Exit 0: every node listed; 1: some node unlisted; "
-      "2: bad arguments or configuration.");
+      "2: bad arguments or configuration, or an index that cannot be searched (missing, not a regular file, too "
+      "short, or a control or root block that makes no sense), named on standard error; nothing is looked up then.");
   command->add_option("addresses", arguments->addresses, "Addresses zone:net/node[.point]")->required();
   command->add_option("--config", arguments->config,
                       "Host configuration file: its \"ListGate Nodelist FILE\" lines name the indexes")

@@ -1,5 +1,5 @@
 // Byte layout of a Version 7 nodelist index (NODEX.NDX): the one home of its
-// offsets, used by the search, the writer and the checker. Fields are loaded
+// offsets, used by the search, the writer, the checker and the probe. Fields are loaded
 // byte by byte, so none is ever read through a misaligned pointer.
 //
 // The file is a row of blocks; block n starts at byte blockSize * n.
@@ -25,6 +25,8 @@
 //
 // The search uses only blockSize and rootBlock of the control block, and only
 // firstChild, entryCount and the entries of a node; the writer fills in all.
+// doc/v7-index.md tells how the search walks the tree and how the writer lays
+// it out.
 #ifndef LISTGATE_NODELIST_INDEX_LAYOUT_H
 #define LISTGATE_NODELIST_INDEX_LAYOUT_H
 

@@ -24,7 +24,9 @@ using KeyComparator = int (*)(unsigned char* keyCopy, const void* target, int ke
 
 // The value stored with the first key on the search path that equals the
 // target, or -1 when there is none or the file cannot be searched (missing,
-// unreadable, damaged). A stored -1 cannot be told from "not found".
+// unreadable, damaged). A stored -1 cannot be told from "not found"; a tool
+// that must tell a file it cannot search from an unlisted address asks
+// ProbeIndexFile (nodelist/index_probe.h) first.
 // The file is opened read-only and close-on-exec, without locking, and closed
 // exactly once before the call returns; the walk takes no heap memory.
 std::int32_t FindInIndex(const char* path, const void* target, KeyComparator comparator);
@@ -32,7 +34,7 @@ std::int32_t FindInIndex(const char* path, const void* target, KeyComparator com
 // The same walk over an index that is already open, one block per level from
 // the root down, each through ReadIndexBlock. A damaged file cannot make it
 // read outside its block or walk for ever: a node whose entries or keys do not
-// fit the 512 bytes read, an offset outside 32 bits, or a descent deeper than
+// fit the 512 bytes read, an offset above 2^31 - 1, or a descent deeper than
 // kMaxIndexLevels answers -1. A negative entry count in a branch node compares
 // nothing and descends to firstChild, as a count of none would.
 std::int32_t SearchIndex(IndexFile& file, const void* target, KeyComparator comparator);

@@ -1,6 +1,7 @@
-// Builds a Version 7 nodelist index (NODEX.NDX) in memory, laid out as the
-// established compilers lay it out, so that every reader of the format can use
-// it: 512-byte blocks; the control block with all its fields and the parity;
+// Builds a Version 7 nodelist index (NODEX.NDX) in memory, with every field
+// of the format filled in (doc/v7-index.md, nodelist/index_layout.h), so that
+// a reader that uses more of them than our search does finds them set:
+// 512-byte blocks; the control block with all its fields and the parity;
 // then the leaves in key order, each branch level, and the root last; sideways
 // links on every level; keys packed against the end of each block.
 //
@@ -25,9 +26,11 @@ struct IndexRecord {
   std::int32_t value;   // stored with the key (in NODEX.DAT: the record's byte offset)
 };
 
-// Builds a whole NODEX.NDX in memory, laid out as real compilers lay it out. `records` must be sorted
+// Builds a whole NODEX.NDX in memory, laid out as above. `records` must be sorted
 // ascending as CompareAddressKey orders them (a 6-byte key counts as point 0) and hold no two equal keys;
-// otherwise it throws std::invalid_argument. An empty set gives a valid index with one empty leaf.
+// otherwise it throws std::invalid_argument. An empty set gives a root that is an empty leaf: every search
+// answers -1, but `listgate check` and ProbeIndexFile (nodelist/index_probe.h) call such a file damaged,
+// and the compiler never writes one (it stops when nothing is listed).
 // A node key (pointKey false) whose address has a point other than 0 would lose that point, so it
 // throws std::invalid_argument as well.
 std::vector<std::uint8_t> BuildIndexFile(std::span<const IndexRecord> records);

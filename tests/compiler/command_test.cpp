@@ -55,16 +55,48 @@ TEST(ListgateCommand, CompileWarnsPerLineThenLookupAndCheckAnswer) {
 }
 
 TEST(ListgateCommand, LookupReadsTheIndexesOfTheHostConfiguration) {
-  TempDir folder;
+  TempDir folder, other;
   folder.Write("NODELIST.184", kList);
+  other.Write("OTHER.LST", "Zone,3,Elsewhere,There,Zone_Coord,61-1,9600\r\n");
   ASSERT_EQ(Listgate(folder, "compile -q -o " + folder.path() + " " + folder / "NODELIST.184").exitCode, 0);
+  ASSERT_EQ(Listgate(other, "compile -q -o " + other.path() + " " + other / "OTHER.LST").exitCode, 0);
   folder.Write("host.cfg", "Address 2:240/1\nNetmail " + folder.path() + "\nLog " + folder / "log" +
-                               "\nlistgate NODELIST " + folder / "missing.ndx" + "\nListGate Nodelist " +
+                               "\nlistgate NODELIST " + other / "NODEX.ndx" + "\nListGate Nodelist " +
                                folder / "NODEX.ndx" + "\n");
   const ProcessResult lookup = Listgate(folder, "lookup --config " + folder / "host.cfg" + " 2:240/1");
   EXPECT_EQ(lookup.exitCode, 0) << lookup.err;
-  EXPECT_TRUE(Has(lookup.out, folder / "missing.ndx: node not listed\n")) << lookup.out;
+  EXPECT_TRUE(Has(lookup.out, other / "NODEX.ndx: node not listed\n")) << lookup.out;
   EXPECT_TRUE(Has(lookup.out, folder / "NODEX.ndx: node listed\n")) << lookup.out;
+}
+
+// Found by review: an index that could not be read answered "node not
+// listed", as if the file had been searched.
+TEST(ListgateCommand, LookupOnAnIndexThatCannotBeSearchedIsAnError) {
+  TempDir folder;
+  folder.Write("NODELIST.184", kList);
+  ASSERT_EQ(Listgate(folder, "compile -q -o " + folder.path() + " " + folder / "NODELIST.184").exitCode, 0);
+  std::string pastEnd = folder.Read("NODEX.ndx");
+  pastEnd[2] = 7;  // the root block
+  folder.Write("PASTEND.ndx", pastEnd);
+  folder.Write("SHORT.ndx", std::string(100, '\0'));
+  folder.Write("EMPTY.ndx", "");
+  const struct {
+    std::string index, reason;
+  } cases[] = {
+      {"GONE.ndx", "missing"},
+      {".", "not a regular file"},
+      {"EMPTY.ndx", "empty"},
+      {"SHORT.ndx", "shorter than one 512-byte block (100 bytes)"},
+      {"PASTEND.ndx", "root block 7 lies past the end (2 blocks)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    const ProcessResult lookup =
+        Listgate(folder, "lookup --index " + folder / "NODEX.ndx," + folder / c.index + " 2:240/1");
+    EXPECT_EQ(lookup.exitCode, 2);
+    EXPECT_EQ(lookup.err, "listgate lookup: " + folder / c.index + ": " + c.reason + "\n");
+  }
+  EXPECT_EQ(Listgate(folder, "lookup --index " + folder / "NODEX.ndx" + " 2:240/1").exitCode, 0);
 }
 
 // A failed compile (1) leaves the earlier index; a bad command line or a
@@ -96,12 +128,34 @@ TEST(ListgateCommand, ErrorsExitWithOneOrTwoAndSayWhatWentWrong) {
   EXPECT_TRUE(Has(check.out, ": DAMAGED: ")) << check.out;
 }
 
+TEST(ListgateCommand, ADamagedHostSkipsItsNetAndStrictWritesNothing) {
+  TempDir folder;
+  folder.Write("NODELIST.184", kList);
+  ASSERT_EQ(Listgate(folder, "compile -q -o " + folder.path() + " " + folder / "NODELIST.184").exitCode, 0);
+  const std::string index = folder.Read("NODEX.ndx");
+  folder.Write("DAMAGED.LST", std::string(kList) + "Host,250,Net_250\r\n,7,N,C,S,P,300\r\n;c\r\n,8,N,C,S,P,300\r\n");
+
+  const ProcessResult strict = Listgate(folder, "compile --strict -o " + folder.path() + " " + folder / "DAMAGED.LST");
+  EXPECT_EQ(strict.exitCode, 1) << strict.err;
+  EXPECT_EQ(strict.err, folder / "DAMAGED.LST:4: fewer than 7 fields\n" +
+                            folder / "DAMAGED.LST:5: fewer than 7 fields; its 2 lines up to the end of the list skipped\n"
+                            "listgate compile: 4 lines skipped (--strict): no index written (" + folder.path() +
+                            " untouched)\n");
+  EXPECT_EQ(folder.Read("NODEX.ndx"), index);
+
+  const ProcessResult lenient = Listgate(folder, "compile -o " + folder.path() + " " + folder / "DAMAGED.LST");
+  EXPECT_EQ(lenient.exitCode, 0) << lenient.err;
+  EXPECT_TRUE(Has(lenient.out, "3 nodes, 0 points (4 lines skipped, 2 of them below a damaged line, ")) << lenient.out;
+  EXPECT_EQ(Listgate(folder, "lookup --index " + folder / "NODEX.ndx" + " 2:240/7").exitCode, 1);  // not filed in net 240
+}
+
 TEST(ListgateCommand, HelpNamesTheChoicesAndTheirDefaults) {
   TempDir folder;
   const ProcessResult help = Listgate(folder, "compile --help");
   EXPECT_EQ(help.exitCode, 0);
   for (const char* option : {"-o,--output TEXT:DIR=.", "--points TEXT", "--zone UINT", "--down TEXT:{list,omit}=list",
-                             "--orphan-points TEXT:{drop,keep}=drop", "--duplicates TEXT:{first,last}=first"}) {
+                             "--orphan-points TEXT:{drop,keep}=drop", "--duplicates TEXT:{first,last}=first",
+                             "--strict"}) {
     EXPECT_TRUE(Has(help.out, option)) << option << "\n" << help.out;
   }
 }

@@ -1,11 +1,17 @@
 #include "compiler/compile_job.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <limits>
+#include <system_error>
+#include <thread>
 
 #include "compiler/v7_data_writer.h"
 #include "fidonet/address.h"
@@ -13,6 +19,8 @@
 #include "nodelist/index_search.h"
 #include "nodelist/v7_data_layout.h"
 #include "nodelist/v7_record_reader.h"
+#include "tests/compiler/failing_readdir.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace listgate::compiler {
@@ -222,6 +230,37 @@ TEST_F(CompileJob, AnUnreadableListStopsTheJobAndLeavesTheEarlierIndexAlone) {
   EXPECT_EQ(folder_.Read("NODEX.dat"), dat);
 }
 
+TEST_F(CompileJob, StrictStopsAtAnySkippedLineAndLeavesTheEarlierIndexAlone) {
+  folder_.Write("NODELIST.184", kList);
+  Compile({"NODELIST.184"});
+  const std::string index = folder_.Read("NODEX.ndx"), dat = folder_.Read("NODEX.dat"), dtp = folder_.Read("NODEX.dtp");
+  folder_.Write("DAMAGED.LST", std::string(kList) + "Host,250\r\n,1,N,C,S,P,300\r\n");
+  folder_.Write("BADPOINT.LST", std::string(kList) + "Point,x,P,C,S,P,300\r\n");
+  options_.strict = true;
+  for (const char* list : {"DAMAGED.LST", "BADPOINT.LST"}) {
+    SCOPED_TRACE(list);
+    try {
+      Compile({list});
+      ADD_FAILURE() << "no error";
+    } catch (const CompileError& error) {
+      const std::string lines = std::string(list) == "DAMAGED.LST" ? "2 lines" : "1 line";
+      EXPECT_EQ(std::string(error.what()), lines + " skipped (--strict): no index written (" + folder_.path() + " untouched)");
+    }
+    EXPECT_EQ(folder_.Read("NODEX.ndx"), index);
+    EXPECT_EQ(folder_.Read("NODEX.dat"), dat);
+    EXPECT_EQ(folder_.Read("NODEX.dtp"), dtp);
+    EXPECT_EQ(OutputFiles(folder_), (Texts{"BADPOINT.LST", "DAMAGED.LST", "NODELIST.184", "NODEX.dat", "NODEX.dtp", "NODEX.ndx"}));
+  }
+  EXPECT_EQ(Compile({"NODELIST.184"}).nodes, 4u);  // nothing skipped: strict writes as usual
+
+  options_.strict = false;
+  const CompileReport report = Compile({"DAMAGED.LST"});
+  EXPECT_EQ(report.skippedLines, 2u);
+  EXPECT_EQ(report.skippedBelowDamaged, 1u);
+  EXPECT_EQ(report.nodes, 4u);
+  EXPECT_EQ(LineOf({2, 240, 1, 0}), ",1,First_BBS,Bonn,Jo_Doe,49-228-2,9600");  // not the 2:250/1 line
+}
+
 TEST_F(CompileJob, NothingListedIsAnErrorNotAnEmptyIndex) {
   folder_.Write("EMPTY.LST", ";nothing here\r\n,1,Zoneless,X,Y,Z,300\r\n");
   EXPECT_THROW(Compile({"EMPTY.LST"}), CompileError);
@@ -240,13 +279,140 @@ TEST_F(CompileJob, AFullDiskStopsTheJobAndLeavesTheEarlierIndexAlone) {
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit limit{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit unlimited = limit;
   limit.rlim_cur = 20000;  // the DAT of BIG.LST is larger
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
   EXPECT_THROW(Compile({"BIG.LST"}), CompileError);
+  ::setrlimit(RLIMIT_FSIZE, &unlimited);  // for the tests after it in this process
   EXPECT_EQ(folder_.Read("NODEX.ndx"), index);
   EXPECT_EQ(folder_.Read("NODEX.dat"), dat);
   EXPECT_EQ(folder_.Read("NODEX.dtp"), dtp);
   EXPECT_EQ(OutputFiles(folder_), (Texts{"BIG.LST", "NODELIST.184", "NODEX.dat", "NODEX.dtp", "NODEX.ndx"}));
+}
+
+// Found by review: a folder that failed while the wildcard was resolved ended
+// the program (a std::filesystem::filesystem_error that nobody caught).
+TEST_F(CompileJob, AFolderThatFailsWhileTheWildcardIsResolvedIsACompileError) {
+  folder_.Write("NODELIST.184", kList);
+  Compile({"NODELIST.184"});
+  const std::string index = folder_.Read("NODEX.ndx");
+  TempDir lists;
+  lists.Write("NODELIST.185", kList);
+  options_.nodelists = {lists / "NODELIST.*"};
+  // The folder holds ".", ".." and the list: the first entry is found within
+  // three calls, so the fourth fails while the folder is being walked.
+  testing::FailReaddirAfter(3, EIO);
+  try {
+    CompileNodelists(options_, [](const std::string&) {});
+    ADD_FAILURE() << "no error";
+  } catch (const CompileError& error) {
+    EXPECT_EQ(std::string(error.what()), lists / "NODELIST.*: cannot read the folder: " + std::strerror(EIO));
+  }
+  testing::FailReaddirAfter(-1, 0);
+  EXPECT_EQ(folder_.Read("NODEX.ndx"), index);
+}
+
+// While it lives, a new thread cannot get its stack, so std::thread throws
+// std::system_error.
+class ThreadsCannotStart {
+ public:
+  ThreadsCannotStart() {
+    ::pthread_getattr_default_np(&saved_);
+    pthread_attr_t huge;
+    ::pthread_attr_init(&huge);
+    // Seven eighths of the address space, on 32 and on 64 bits.
+    const std::size_t size = std::numeric_limits<std::size_t>::max() / 8 * 7;
+    ::pthread_attr_setstacksize(&huge, size & ~std::size_t{0xFFFF});
+    ::pthread_setattr_default_np(&huge);
+    ::pthread_attr_destroy(&huge);
+  }
+  ~ThreadsCannotStart() {
+    ::pthread_setattr_default_np(&saved_);
+    ::pthread_attr_destroy(&saved_);
+  }
+  ThreadsCannotStart(const ThreadsCannotStart&) = delete;
+  ThreadsCannotStart& operator=(const ThreadsCannotStart&) = delete;
+
+ private:
+  pthread_attr_t saved_{};
+};
+
+bool AThreadStarts() {
+  try {
+    std::thread([] {}).join();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+// Found by review: when the thread that syncs the data files could not start,
+// std::system_error ended the program. The files are synced without it.
+TEST_F(CompileJob, WhenNoThreadCanStartTheDataFilesAreSyncedWithoutOne) {
+  folder_.Write("NODELIST.184", kList);
+  CompileReport report;
+  {
+    ThreadsCannotStart noThreads;
+    ASSERT_FALSE(AThreadStarts());
+    report = Compile({"NODELIST.184"});
+  }
+  EXPECT_TRUE(AThreadStarts());
+  EXPECT_EQ(report.nodes, 4u);
+  EXPECT_EQ(LineOf({2, 240, 1, 0}), ",1,First_BBS,Bonn,Jo_Doe,49-228-2,9600");
+  EXPECT_EQ(OutputFiles(folder_), (Texts{"NODELIST.184", "NODEX.dat", "NODEX.dtp", "NODEX.ndx"}));
+}
+
+// Every file operation of a compile failed in turn (no thread started, so
+// that they come in one order). Until the new files are complete and on the
+// disk, each failure leaves the earlier set exactly as it was, with nothing of
+// its own beside it. Only the last three can leave more: the rename of
+// NODEX.dtp or of NODEX.ndx (new data files beside the old index) and the
+// folder's sync (the new set in place); the index is then the old one or the
+// new one, whole, and no temporary file is left.
+TEST_F(CompileJob, EachFailingFileOperationLeavesTheEarlierIndexWhole) {
+  folder_.Write("NODELIST.184", kList);
+  Compile({"NODELIST.184"});
+  const std::string newList = std::string(kList) + ",3,Third_BBS,Bonn,Al_Roe,1-2-3,300\r\n";
+  TempDir fresh;
+  fresh.Write("NEW.LST", newList);
+  CompileOptions freshOptions;
+  freshOptions.outputDir = fresh.path();
+  freshOptions.nodelists = {fresh / "NEW.LST"};
+  CompileNodelists(freshOptions, [](const std::string&) {});
+  const std::vector<std::uint8_t> newIndex = testing::ReadBytes(fresh / "NODEX.ndx");
+
+  folder_.Write("NEW.LST", newList);
+  const auto before = testing::DirectoryContents(folder_.path());
+  options_.outputDir = folder_.path();
+  options_.nodelists = {folder_ / "NEW.LST"};
+  ThreadsCannotStart noThreads;
+  int untouched = 0;
+  Texts pastThePoint;
+  for (int failAt = 1;; ++failAt) {
+    ASSERT_LT(failAt, 1000);
+    SCOPED_TRACE("operation " + std::to_string(failAt));
+    testing::FaultyFileSystem files(failAt);
+    try {
+      CompileNodelists(options_, [](const std::string&) {}, files);
+      break;  // no operation was left to fail
+    } catch (const CompileError& error) {
+      auto now = testing::DirectoryContents(folder_.path());
+      if (now == before) {
+        ++untouched;
+        continue;
+      }
+      pastThePoint.push_back(error.what());
+      EXPECT_TRUE(now["NODEX.ndx"] == before.at("NODEX.ndx") || now["NODEX.ndx"] == newIndex);
+      EXPECT_EQ(now.size(), before.size());  // nothing left beside the set
+      for (const auto& [name, bytes] : before) testing::WriteBytes(folder_ / name, bytes);
+    }
+  }
+  EXPECT_GE(untouched, 9);  // three creates, writes and syncs, and the first rename
+  const std::string ioError = std::strerror(EIO);
+  EXPECT_EQ(pastThePoint, (Texts{folder_ / "NODEX.dtp: cannot rename into place: " + ioError,
+                                 folder_ / "NODEX.ndx: cannot rename into place: " + ioError,
+                                 folder_.path() + ": cannot sync the folder: " + ioError}));
+  EXPECT_EQ(testing::ReadBytes(folder_ / "NODEX.ndx"), newIndex);
 }
 
 TEST_F(CompileJob, ListsOutOfOrderAreSorted) {

@@ -95,13 +95,19 @@ TEST(ListReader, LinesThatCannotBeReadAreWarnedAboutAndSkipped) {
                                "LIST:2: no Zone line yet: give --zone for a partial list (lines are skipped until one)",
                                "LIST:4: node number 0 is not a valid entry",
                                "LIST:5: number 'x' is not 0 to 65535",
-                               "LIST:6: net number 0",
-                               "LIST:7: node line before any Zone, Region or Host line",
+                               "LIST:6: net number 0; its 1 line up to the next net skipped",
                                "LIST:9: Point line before any node",
                                "LIST:10: unknown keyword 'Funny': read as a plain node",
                                "LIST:12: point number 0 is not a valid entry"}));
   EXPECT_EQ(r.Addresses(), (Texts{"2:2/0", "2:9/0", "2:9/5", "2:9/6"}));
   EXPECT_EQ(r.summary.skippedLines, 8u);
+  EXPECT_EQ(r.summary.skippedBelowDamaged, 1u);  // line 7, below Host 0
+
+  ReadOptions zone2;
+  zone2.defaultZone = 2;
+  const ReadResult netless = Read(",1,Netless,C,S,P,300\n", ListKind::kNodelist, zone2);
+  EXPECT_EQ(netless.warnings, (Texts{"LIST:1: node line before any Zone, Region or Host line"}));
+  EXPECT_EQ(netless.summary.skippedLines, 1u);
 }
 
 TEST(ListReader, PartialListTakesTheDefaultZone) {
@@ -166,7 +172,7 @@ TEST(ListReader, BossFormatPointlist) {
 TEST(ListReader, BossInZoneZeroIsSkippedWithItsPoints) {
   const ReadResult r = Read("Boss,2:280/1\n,1,P,C,S,P,300\nBoss,0:280/2\n,1,P,C,S,P,300\n", ListKind::kPointlist);
   EXPECT_EQ(r.Addresses(), (Texts{"2:280/1.1"}));
-  EXPECT_EQ(r.warnings, (Texts{"LIST:3: Boss address with zone 0"}));
+  EXPECT_EQ(r.warnings, (Texts{"LIST:3: Boss address with zone 0; its 1 line up to the end of the list skipped"}));
   EXPECT_EQ(r.summary.skippedLines, 2u);
   // Nor do the points of a boss without a zone go to the boss before it.
   const ReadResult zoneless = Read("Boss,2:280/1\n,1,P,C,S,P,300\nBoss,280/2\n,1,P,C,S,P,300\n", ListKind::kPointlist);
@@ -191,6 +197,108 @@ TEST(ListReader, PointFormatPointlistListsOnlyThePoints) {
       "Point,5,P5,C,S,P,300\r\n",
       ListKind::kPointlist);
   EXPECT_EQ(r.Addresses(), (Texts{"2:280/1049.1", "2:280/1049.2", "2:280/100.5"}));
+}
+
+// Found by review: a damaged line that opens others (a zone, a region, a net,
+// a boss's points, a node's points) was skipped alone, and the lines below it
+// were filed under the zone, region, net, boss or node before it: false
+// addresses listed, the real ones unlisted.
+struct DamagedOpenerCase {
+  const char* what;
+  ListKind kind;
+  std::string text;
+  Texts addresses;
+  Texts warnings;
+  std::uint32_t skipped;
+  std::uint32_t skippedBelowDamaged;
+};
+
+TEST(ListReader, ADamagedOpenerSkipsItsLinesNeverFilingThemUnderThePreviousOne) {
+  const std::string zone = "Zone,2,Z,C,S,P,300\n";
+  const std::string net100 = "Host,100,H,C,S,P,300\n,5,N,C,S,P,300\n";
+  const std::string net300 = "Host,300,H,C,S,P,300\n,1,N,C,S,P,300\n";
+  const std::string longHost = "Host,240,H,C,S,P,300," + std::string(1100, 'X') + "\n";
+  const DamagedOpenerCase cases[] = {
+      {"Host cut short", ListKind::kNodelist, zone + net100 + "Host,240\n,5,N,C,S,P,300\n;c\n,6,N,C,S,P,300\n" + net300,
+       {"2:2/0", "2:100/0", "2:100/5", "2:300/0", "2:300/1"},
+       {"LIST:4: fewer than 7 fields; its 2 lines up to the next net skipped"}, 3, 2},
+      {"Host with a bad number", ListKind::kNodelist, zone + net100 + "Host,2x0,H,C,S,P,300\n,5,N,C,S,P,300\n" + net300,
+       {"2:2/0", "2:100/0", "2:100/5", "2:300/0", "2:300/1"},
+       {"LIST:4: number '2x0' is not 0 to 65535; its 1 line up to the next net skipped"}, 2, 1},
+      {"Host too long", ListKind::kNodelist, zone + net100 + longHost + ",5,N,C,S,P,300\n" + net300,
+       {"2:2/0", "2:100/0", "2:100/5", "2:300/0", "2:300/1"},
+       {"LIST:4: line longer than 1024 characters; its 1 line up to the next net skipped"}, 2, 1},
+      {"Host 0, last in the list", ListKind::kNodelist, zone + net100 + "Host,0,H,C,S,P,300\n,5,N,C,S,P,300\nPoint,1,P,C,S,P,300\n",
+       {"2:2/0", "2:100/0", "2:100/5"},
+       {"LIST:4: net number 0; its 2 lines up to the end of the list skipped"}, 3, 2},
+      {"Zone", ListKind::kNodelist,
+       "Zone,1,Z,C,S,P,300\n" + net100 + "Zone,x,Z,C,S,P,300\n" + net100 + "Region,7,R,C,S,P,300\nZone,3,Z,C,S,P,300\n",
+       {"1:1/0", "1:100/0", "1:100/5", "3:3/0"},
+       {"LIST:4: number 'x' is not 0 to 65535; its 3 lines up to the next zone skipped"}, 4, 3},
+      {"Zone 0", ListKind::kNodelist, "Zone,1,Z,C,S,P,300\nZone,0,Z,C,S,P,300\n,9,N,C,S,P,300\n",
+       {"1:1/0"},
+       {"LIST:2: Zone 0 is not a zone; its 1 line up to the end of the list skipped"}, 2, 1},
+      {"Region", ListKind::kNodelist,
+       zone + "Region,24,R,C,S,P,300\n,3,N,C,S,P,300\nRegion,25\n,4,N,C,S,P,300\nHost,250,H,C,S,P,300\n,1,N,C,S,P,300\n",
+       {"2:2/0", "2:24/0", "2:24/3", "2:250/0", "2:250/1"},
+       {"LIST:4: fewer than 7 fields; its 1 line up to the next net skipped (the nets below it are listed without a "
+        "region)"},
+       2, 1},
+      {"Boss", ListKind::kPointlist,
+       "Boss,2:280/1\n,1,P,C,S,P,300\nBoss,2:280/x\n,1,P,C,S,P,300\nPoint,2,P,C,S,P,300\nBoss,2:280/3\n,1,P,C,S,P,300\n",
+       {"2:280/1.1", "2:280/3.1"},
+       {"LIST:3: Boss line without an address zone:net/node; its 2 lines up to the next Boss or net skipped"}, 3, 2},
+      {"4D node with points", ListKind::kPointlist,
+       zone + "Host,280,H,C,S,P,300\n,1049,B,C,S,P,300\nPoint,1,P,C,S,P,300\n,10x0,B,C,S,P,300\nPoint,1,P,C,S,P,"
+              "300\nPoint,2,P,C,S,P,300\n,1050,B,C,S,P,300\nPoint,3,P,C,S,P,300\n",
+       {"2:280/1049.1", "2:280/1050.3"},
+       {"LIST:5: number '10x0' is not 0 to 65535; its 2 lines up to the next node skipped"}, 3, 2},
+      {"node 0 with points", ListKind::kNodelist,
+       zone + "Host,280,H,C,S,P,300\n,1,N,C,S,P,300\n,0,N,C,S,P,300\nPoint,1,P,C,S,P,300\n,2,N,C,S,P,300\n",
+       {"2:2/0", "2:280/0", "2:280/1", "2:280/2"},
+       {"LIST:4: node number 0 is not a valid entry; its 1 line up to the next node skipped"}, 2, 1},
+      {"node without points", ListKind::kNodelist, zone + ",1,N,C,S\n,2,N,C,S,P,300\n",
+       {"2:2/0", "2:2/2"},
+       {"LIST:2: fewer than 7 fields"}, 1, 0},
+  };
+  for (const DamagedOpenerCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReadResult r = Read(c.text, c.kind);
+    EXPECT_EQ(r.Addresses(), c.addresses);
+    EXPECT_EQ(r.warnings, c.warnings);
+    EXPECT_EQ(r.summary.skippedLines, c.skipped);
+    EXPECT_EQ(r.summary.skippedBelowDamaged, c.skippedBelowDamaged);
+  }
+}
+
+// The nets below a damaged Region line have numbers of their own and stay
+// listed, but not in the region before it; the nodes below a damaged Hub line
+// stay in their net, but not under the hub before it.
+TEST(ListReader, BelowADamagedRegionOrHubNoRegionOrHubIsClaimed) {
+  const ReadResult region = Read(
+      "Zone,2,Z,C,S,P,300\nRegion,24,R,C,S,P,300\nRegion,25,R,C,S\nHost,250,H,C,S,P,300\n,1,N,C,S,P,300\n");
+  ASSERT_EQ(region.Addresses(), (Texts{"2:2/0", "2:24/0", "2:250/0", "2:250/1"}));
+  EXPECT_EQ(region.systems[2].region, 0);
+  EXPECT_EQ(region.systems[3].region, 0);
+
+  const ReadResult hub = Read(
+      "Zone,2,Z,C,S,P,300\nHost,240,H,C,S,P,300\nHub,100,H,C,S,P,300\n,1,N,C,S,P,300\nHub,2x0,H,C,S,P,300\n"
+      ",3,N,C,S,P,300\n");
+  ASSERT_EQ(hub.Addresses(), (Texts{"2:2/0", "2:240/0", "2:240/100", "2:240/1", "2:240/3"}));
+  EXPECT_EQ(hub.systems[3].hub, 100);
+  EXPECT_EQ(hub.systems[4].hub, 0);
+  EXPECT_EQ(hub.warnings, (Texts{"LIST:5: number '2x0' is not 0 to 65535 (the nodes below it are listed without a hub)"}));
+  EXPECT_EQ(hub.summary.skippedBelowDamaged, 0u);
+}
+
+// Found by review: a Point line in a Boss section was filed under the last
+// node line above the Boss line, or skipped when there was none.
+TEST(ListReader, PointLinesInABossSectionAreTheBosssPoints) {
+  const ReadResult r = Read(
+      "Zone,2,Z,C,S,P,300\nHost,240,H,C,S,P,300\n,1,N,C,S,P,300\nBoss,2:280/5\nPoint,7,P,C,S,P,300\n,8,P,C,S,P,300\n",
+      ListKind::kPointlist);
+  EXPECT_EQ(r.Addresses(), (Texts{"2:280/5.7", "2:280/5.8"}));
+  EXPECT_TRUE(r.warnings.empty());
 }
 
 TEST(ListReader, ANodelistLineAfterABossSectionEndsIt) {

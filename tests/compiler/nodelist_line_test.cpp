@@ -62,6 +62,33 @@ TEST(NodelistLine, EachLineGivesItsKindKeywordAndNumberOrWhyItIsBad) {
   }
 }
 
+// Found by review: a line rejected for its length or a NUL byte lost its
+// keyword, so a damaged Host line passed for a damaged node.
+TEST(NodelistLine, ADamagedLineKeepsItsKeyword) {
+  const std::string longHost = "Host,240,H,C,S,P,300," + std::string(1100, 'X');
+  const std::string longZoneField = "Zone,2," + std::string(256, 'N') + ",C,S,P,300";
+  const struct {
+    std::string line;
+    Keyword keyword;
+  } cases[] = {
+      {longHost, Keyword::kHost},
+      {longZoneField, Keyword::kZone},
+      {std::string("Region,24,R\0,C,S,P,300", 22), Keyword::kRegion},
+      {std::string("Boss,2:280/1\0", 13), Keyword::kBoss},
+      {"Hub,5,H", Keyword::kHub},
+      {"Point,x,P,C,S,P,300", Keyword::kPoint},
+      {",1,N,C", Keyword::kNode},
+      {"garbage", Keyword::kUnknown},
+      {std::string("Ho\0st,240,H,C,S,P,300", 21), Keyword::kUnknown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 30));
+    const NodelistLine line = ParseNodelistLine(c.line);
+    EXPECT_EQ(line.kind, LineKind::kBad);
+    EXPECT_EQ(line.keyword, c.keyword);
+  }
+}
+
 TEST(NodelistLine, NulInsideALineIsRejected) {
   const NodelistLine line = ParseNodelistLine(std::string_view(",1,N\0,C,S,P,300", 15));
   EXPECT_EQ(line.kind, LineKind::kBad);

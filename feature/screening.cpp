@@ -1,30 +1,15 @@
 #include "feature/screening.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <new>
-#include <filesystem>
-#include <system_error>
 
 #include "feature/feature_state.h"
 #include "feature/log_line.h"
 #include "nodelist/index_search.h"
 #include "notices/notice.h"
+#include "platform/platform.h"
 
 namespace listgate {
 namespace {
-
-// When the test itself cannot be made (no memory for the path), the file is
-// taken as present: dropping an index would make every node it lists
-// unlisted, and a search that cannot open it answers "not found" anyway.
-bool FileExists(const char* path) noexcept {
-  try {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::path(path), error) || error.value() == ENOMEM;
-  } catch (const std::bad_alloc&) {
-    return true;
-  }
-}
 
 // Runs once, at the first message: no index at all switches screening off for
 // the run; an index file that is missing is reported and dropped.
@@ -37,7 +22,7 @@ void StartScreening() {
   }
   for (std::size_t slot = 0; slot < state.indexCount; ++slot) {
     OwnedText& path = state.indexPaths[slot];
-    if (path && !FileExists(path.get())) {
+    if (path && !platform::PathExists(path.get())) {
       std::printf("Error!  Nodelist index `%s' does not exist!\n", path.get());
       path.reset();
     }

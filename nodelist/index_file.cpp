@@ -1,25 +1,13 @@
 #include "nodelist/index_file.h"
 
-#include <fcntl.h>
-#include <sys/types.h>
-#include <unistd.h>
+#include "nodelist/disk_index_file.h"
 
 #include "nodelist/index_layout.h"
 
 namespace listgate::nodelist {
 
-PosixIndexFile::PosixIndexFile(const char* path) noexcept
-    : descriptor_(path == nullptr ? -1 : ::open(path, O_RDONLY | O_CLOEXEC)) {}
-
-PosixIndexFile::~PosixIndexFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
-
-bool PosixIndexFile::ReadAt(std::int32_t byteOffset, unsigned char* buffer) noexcept {
-  // A short count only happens at the end of a regular file, and a directory
-  // fails with EISDIR: either way the block is not there.
-  const ssize_t got = ::pread(descriptor_, buffer, layout::kBlockBytes, static_cast<off_t>(byteOffset));
-  return got == static_cast<ssize_t>(layout::kBlockBytes);
+bool DiskIndexFile::ReadAt(std::int32_t byteOffset, unsigned char* buffer) noexcept {
+  return byteOffset >= 0 && file_.ReadAt(static_cast<std::uint64_t>(byteOffset), buffer, layout::kBlockBytes);
 }
 
 unsigned char* ReadIndexBlock(IndexFile& file, std::int32_t byteOffset, unsigned char* buffer) {

@@ -1,5 +1,5 @@
 // The seam through which the index search reads its blocks. The module reads a
-// file on disk (PosixIndexFile); tests, the fuzzer and the benchmark hand the
+// file on disk (disk_index_file.h); tests, the fuzzer and the benchmark hand the
 // same search bytes held in memory, or count and vary what it reads.
 #ifndef LISTGATE_NODELIST_INDEX_FILE_H
 #define LISTGATE_NODELIST_INDEX_FILE_H
@@ -15,24 +15,6 @@ class IndexFile {
   // negative) into buffer. True only when all of them were there; on false the
   // buffer's contents are unspecified.
   virtual bool ReadAt(std::int32_t byteOffset, unsigned char* buffer) = 0;
-};
-
-// An index file on disk, opened for reading only, close-on-exec, without any
-// lock, so other processes may read and write it meanwhile. Each ReadAt is one
-// positioned read (no separate seek). The file is closed exactly once, when
-// the object goes away.
-class PosixIndexFile final : public IndexFile {
- public:
-  explicit PosixIndexFile(const char* path) noexcept;
-  ~PosixIndexFile() override;
-  PosixIndexFile(const PosixIndexFile&) = delete;
-  PosixIndexFile& operator=(const PosixIndexFile&) = delete;
-
-  bool IsOpen() const noexcept { return descriptor_ >= 0; }
-  bool ReadAt(std::int32_t byteOffset, unsigned char* buffer) noexcept override;
-
- private:
-  int descriptor_;
 };
 
 // Reads the block at byteOffset into buffer (layout::kBlockBytes bytes).

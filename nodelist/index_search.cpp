@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/records.h"
+#include "nodelist/disk_index_file.h"
 #include "nodelist/index_file.h"
 #include "nodelist/index_layout.h"
 
@@ -94,7 +95,7 @@ std::int32_t SearchIndex(IndexFile& file, const void* target, KeyComparator comp
 
 std::int32_t FindInIndex(const char* path, const void* target, KeyComparator comparator) {
   if (comparator == nullptr) return -1;
-  PosixIndexFile file(path);
+  DiskIndexFile file(path);
   if (!file.IsOpen()) return -1;
   return SearchIndex(file, target, comparator);
 }

@@ -1,5 +1,7 @@
 #include "notices/date_stamp.h"
 
+#include "platform/platform.h"
+
 namespace listgate {
 
 DateStamp PackDateStamp(const std::tm& local) {
@@ -17,7 +19,7 @@ DateStamp PackDateStamp(const std::tm& local) {
 void StampNow(DateStamp* stamp) {
   std::tm local{};
   const std::time_t now = std::time(nullptr);
-  if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr) {
+  if (now == static_cast<std::time_t>(-1) || !platform::LocalTime(now, local)) {
     local = std::tm{};
     local.tm_mday = 1;
     local.tm_year = 80;

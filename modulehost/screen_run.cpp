@@ -10,6 +10,7 @@
 #include "modulehost/decision.h"
 #include "modulehost/module_area.h"
 #include "modulehost/module_log.h"
+#include "modulehost/nodelist_check.h"
 
 namespace listgate::modulehost {
 namespace {
@@ -104,6 +105,11 @@ class Run {
   // before the first is handed over.
   void Configure(const std::string& featureName) {
     if (featureName.empty()) throw RunError(module_.path() + ": the module reported no feature name");
+    try {
+      CheckNodelistLines(config_, featureName);
+    } catch (const ConfigError& error) {
+      throw RunError(error.what());
+    }
     for (const FeatureLine& line : config_.featureLines) {
       if (!fidonet::EqualsIgnoringCase(line.words[0], featureName)) {
         throw RunError(Where(line) + ": unknown keyword \"" + line.words[0] + "\"");

@@ -425,6 +425,44 @@ TEST(ScreenRunTest, TheNextRunFinishesWhatAFailedWriteLeft) {
   EXPECT_NE(area.Log().find("3.msg rewritten, which an earlier run began"), std::string::npos);
 }
 
+// A run that cannot see its nodelist would answer "unlisted" for every node
+// and bounce good mail: before anything is touched, every index the module
+// is given must be there and readable, and there must be one.
+TEST(ScreenRunTest, ARunThatCannotSeeItsNodelistStopsBeforeAnything) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  WriteBytes(area.path("EMPTY.ndx"), {});
+  std::filesystem::create_directory(area.path("FOLDER.ndx"));
+  const auto before = DirectoryContents(area.netmail());
+  const std::string good = area.path("NODEX.ndx");
+  struct Case {
+    std::vector<std::vector<std::string>> lines;
+    std::string reason;
+  };
+  std::vector<std::vector<std::string>> tooMany(21, {"ListGate", "Nodelist", good});
+  const Case cases[] = {
+      {{{"ListGate", "Nodelist", good}, {"ListGate", "Nodelist", area.path("GONE.ndx")}},
+       area.path("GONE.ndx") + ": missing (named at " + area.path("listgate.cfg") + ":11)"},
+      {{{"ListGate", "Nodelist", good}, {"ListGate", "Nodelist", area.path("EMPTY.ndx")}},
+       area.path("EMPTY.ndx") + ": empty (named at " + area.path("listgate.cfg") + ":11)"},
+      {{{"ListGate", "nodelist", area.path("FOLDER.ndx")}},
+       area.path("FOLDER.ndx") + ": not a regular file (named at " + area.path("listgate.cfg") + ":10)"},
+      {{{"ListGate", "Nodelist"}}, area.path("listgate.cfg") + ":10: Nodelist needs the path of an index"},
+      {{{"ListGate", "Quiet"}},
+       area.path("listgate.cfg") + ": no \"ListGate Nodelist\" line: without an index the module screens nothing"},
+      {tooMany, area.path("listgate.cfg") + ":30: more than 20 Nodelist lines; the module takes 20"},
+  };
+  for (const Case& c : cases) {
+    try {
+      area.Run(area.Config(c.lines));
+      ADD_FAILURE() << c.reason;
+    } catch (const modulehost::RunError& error) {
+      EXPECT_EQ(std::string(error.what()), c.reason);
+    }
+    EXPECT_EQ(DirectoryContents(area.netmail()), before) << c.reason;
+  }
+}
+
 TEST(ScreenRunTest, DeleteWithoutANoticeIsRefused) {
   ScreenFixture area;
   area.PutOnePerOutcome();
@@ -445,7 +483,7 @@ TEST(ScreenRunTest, ANoticeLeftOpenIsDiscardedAndTheMessageKept) {
   EXPECT_EQ(summary.notices, 0);
   EXPECT_EQ(area.Messages(), before);
   // Not remembered: the next run screens them again.
-  EXPECT_EQ(area.Run(area.Config({})).screened, 0 + 5);
+  EXPECT_EQ(area.Run(area.Config({}), FakeModulePath()).screened, 5);
 }
 
 TEST(ScreenRunTest, ARewriteKeepsTheStoredTextNotTheModulesCopy) {

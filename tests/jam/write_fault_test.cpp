@@ -53,7 +53,8 @@ class CrashingFileOps final : public FileOps {
       for (std::size_t i = 0; i < pending_.size(); ++i) {
         const Pending& write = pending_[i];
         if (write.fd != fd || (kept & (1u << i)) == 0) continue;
-        if (bytes.size() < write.offset + write.bytes.size()) bytes.resize(write.offset + write.bytes.size());
+        const auto end = static_cast<std::size_t>(write.offset + write.bytes.size());
+        if (bytes.size() < end) bytes.resize(end);
         std::copy(write.bytes.begin(), write.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(write.offset));
       }
       std::ofstream(file.path, std::ios::binary | std::ios::trunc)
@@ -75,7 +76,7 @@ class CrashingFileOps final : public FileOps {
   std::vector<std::uint8_t> Content(int fd) {
     std::uint64_t size = 0;
     real_.Size(fd, size);
-    std::vector<std::uint8_t> bytes(size);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     std::size_t got = 0;
     real_.ReadAt(fd, 0, bytes, got);
     bytes.resize(got);

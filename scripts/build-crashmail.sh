@@ -9,17 +9,20 @@
 # The machine's apt configuration is not touched: the source is fetched with a
 # private list folder and cache made from the machine's own sources file, with
 # "deb" turned into "deb-src". Needs dpkg-dev (dpkg-source) and make/gcc; both
-# are installed when missing. Does nothing when CACHE/bin/crashmail exists.
+# are installed when missing. Does nothing when CACHE/bin holds crashmail and
+# crashwrite already.
 # The last line printed is the path of the crashmail binary.
 set -euo pipefail
 
-cd "$(dirname "$0")/.."
-cache=${1:-build-peers/crashmail}
+# CACHE is taken from the caller's folder; the default lies in the checkout.
+root=$(cd "$(dirname "$0")/.." && pwd)
+cache=${1:-$root/build-peers/crashmail}
 mkdir -p "$cache"
 cache=$(cd "$cache" && pwd)
 binary="$cache/bin/crashmail"
 
-if [ -x "$binary" ]; then
+# The tests drive crashmail and crashwrite; both must be there.
+if [ -x "$binary" ] && [ -x "$cache/bin/crashwrite" ]; then
   echo "$binary"
   exit 0
 fi

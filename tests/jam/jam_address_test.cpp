@@ -5,6 +5,8 @@
 namespace listgate::jam {
 namespace {
 
+// NodeAddress is packed: its fields are compared as values (+x), never bound
+// to a reference that could be misaligned.
 struct AddressCase {
   const char* text;
   bool parses;
@@ -36,10 +38,10 @@ TEST(JamAddressTest, Parse) {
     const auto parsed = ParseJamAddress(c.text);
     ASSERT_EQ(parsed.has_value(), c.parses) << '"' << c.text << '"';
     if (!parsed) continue;
-    EXPECT_EQ(parsed->address.zone, c.address.zone) << c.text;
-    EXPECT_EQ(parsed->address.net, c.address.net) << c.text;
-    EXPECT_EQ(parsed->address.node, c.address.node) << c.text;
-    EXPECT_EQ(parsed->address.point, c.address.point) << c.text;
+    EXPECT_EQ(+parsed->address.zone, +c.address.zone) << c.text;
+    EXPECT_EQ(+parsed->address.net, +c.address.net) << c.text;
+    EXPECT_EQ(+parsed->address.node, +c.address.node) << c.text;
+    EXPECT_EQ(+parsed->address.point, +c.address.point) << c.text;
     EXPECT_EQ(parsed->domain, c.domain) << c.text;
   }
 }

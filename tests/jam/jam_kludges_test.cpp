@@ -86,10 +86,10 @@ TEST(JamKludgesTest, SplitATossedText) {
                                                     Sf(kSubfieldPath2D, "100/1 240/1")}));
   EXPECT_EQ(split.attributes, kAttrDirect | kAttrImmediate);
   ASSERT_TRUE(split.addressing.intlDest && split.addressing.intlOrig);
-  EXPECT_EQ(split.addressing.intlDest->net, 240);
-  EXPECT_EQ(split.addressing.intlOrig->zone, 1);
-  EXPECT_EQ(split.addressing.fromPoint, 3);
-  EXPECT_EQ(split.addressing.toPoint, 7);
+  EXPECT_EQ(+split.addressing.intlDest->net, 240);  // + : a packed field, compared as a value
+  EXPECT_EQ(+split.addressing.intlOrig->zone, 1);
+  EXPECT_EQ(+split.addressing.fromPoint, 3);
+  EXPECT_EQ(+split.addressing.toPoint, 7);
 }
 
 struct SplitCase {

@@ -1,0 +1,527 @@
+#include "jam/message_base.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "jam/jam_crc.h"
+#include "jam/jam_files.h"
+#include "jam/open_bases.h"
+
+namespace listgate::jam {
+namespace {
+
+// Offsets and lengths in a JAM base are 32-bit: no file may grow past this.
+constexpr std::uint64_t kMaxFileBytes = 0xFFFFFFFFu;
+constexpr std::uint64_t kLastNumber = 0xFFFFFFFFu;
+constexpr auto kLockRetry = std::chrono::milliseconds(50);
+
+std::string SystemReason(const std::string& what, const std::string& file, int error) {
+  return what + " " + file + ": " + std::strerror(error);
+}
+
+std::string About(std::uint32_t number) { return "message " + std::to_string(number) + ": "; }
+
+std::string Number(std::uint64_t value) { return std::to_string(value); }
+
+void CloseAll(std::initializer_list<int> fds) {
+  for (const int fd : fds) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+// The CRCs a header carries of its own subfields.
+void SetSubfieldCrcs(HeaderRecord& header) {
+  header.fixed.msgIdCrc = header.Has(kSubfieldMsgId) ? JamCrc(header.First(kSubfieldMsgId)) : kNone;
+  header.fixed.replyCrc = header.Has(kSubfieldReplyId) ? JamCrc(header.First(kSubfieldReplyId)) : kNone;
+}
+
+IndexRecord IndexRecordFor(const HeaderRecord& header, std::uint64_t hdrOffset) {
+  const std::uint32_t userCrc = header.Has(kSubfieldReceiverName) ? JamCrc(header.First(kSubfieldReceiverName)) : kNone;
+  return IndexRecord{userCrc, static_cast<std::uint32_t>(hdrOffset)};
+}
+
+Status CheckHeaderRoom(const HeaderRecord& header, std::uint64_t jhrSize) {
+  const std::uint64_t subfieldBytes = SubfieldBytes(header.subfields);
+  if (subfieldBytes > kMaxSubfieldLen) {
+    return Status::Refused("subfields of " + Number(subfieldBytes) + " bytes, more than " + Number(kMaxSubfieldLen));
+  }
+  if (jhrSize + kFixedHeaderSize + subfieldBytes > kMaxFileBytes) {
+    return Status::Refused(".jhr would grow past 4 GiB");
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+MessageBase::MessageBase(std::string path, Access access, FileOps& ops, int jhr, int jdt, int jdx, dev_t device,
+                         ino_t inode)
+    : path_(std::move(path)), access_(access), ops_(ops), jhr_(jhr), jdt_(jdt), jdx_(jdx), device_(device),
+      inode_(inode) {}
+
+MessageBase::~MessageBase() {
+  if (locked_) Unlock();
+  CloseAll({jhr_, jdt_, jdx_});
+  ReleaseBase(device_, inode_);
+}
+
+Status MessageBase::Open(const std::string& basePath, Access access, std::unique_ptr<MessageBase>& base,
+                         FileOps* ops) {
+  base.reset();
+  const std::string jhrName = HeaderFileName(basePath);
+  // Claimed by name before anything is opened: opening and closing the .jhr
+  // of a base this process holds would drop that base's lock.
+  struct stat named {};
+  if (::stat(jhrName.c_str(), &named) != 0) return Status::System(SystemReason("cannot open", jhrName, errno));
+  if (!ClaimBase(named.st_dev, named.st_ino)) {
+    return Status::Refused(jhrName + " is open in this process already");
+  }
+  const int flags = (access == Access::kReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+  int fds[3] = {-1, -1, -1};
+  const std::string names[3] = {jhrName, TextFileName(basePath), IndexFileName(basePath)};
+  for (int i = 0; i < 3; ++i) {
+    fds[i] = ::open(names[i].c_str(), flags);
+    if (fds[i] < 0) {
+      const Status failed = Status::System(SystemReason("cannot open", names[i], errno));
+      CloseAll({fds[0], fds[1], fds[2]});
+      ReleaseBase(named.st_dev, named.st_ino);
+      return failed;
+    }
+  }
+  struct stat opened {};
+  if (::fstat(fds[0], &opened) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+    CloseAll({fds[0], fds[1], fds[2]});
+    ReleaseBase(named.st_dev, named.st_ino);
+    return Status::Refused(jhrName + " was replaced while it was being opened");
+  }
+  std::unique_ptr<MessageBase> opening(new MessageBase(basePath, access, ops != nullptr ? *ops : SystemFileOps(),
+                                                       fds[0], fds[1], fds[2], named.st_dev, named.st_ino));
+  BaseHeader header;
+  if (Status status = opening->ReadBaseHeader(header); !status.ok()) return status;
+  base = std::move(opening);
+  return Status::Ok();
+}
+
+Status MessageBase::Create(const std::string& basePath, std::uint32_t dateCreated, std::unique_ptr<MessageBase>& base,
+                           FileOps* ops) {
+  base.reset();
+  FileOps& fileOps = ops != nullptr ? *ops : SystemFileOps();
+  const std::string jhrName = HeaderFileName(basePath);
+  struct stat existing {};
+  if (::lstat(jhrName.c_str(), &existing) == 0) return Status::Refused(jhrName + " exists already");
+
+  const std::string newName = NewHeaderFileName(basePath, static_cast<long>(::getpid()));
+  const int fd = ::open(newName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return Status::System(SystemReason("cannot create", newName, errno));
+  BaseHeader header;
+  header.dateCreated = dateCreated;
+  const auto block = EncodeBaseHeader(header);
+  int error = fileOps.WriteAt(fd, 0, block);
+  if (error == 0) error = fileOps.Sync(fd);
+  ::close(fd);
+  if (error != 0) {
+    ::unlink(newName.c_str());
+    return Status::System(SystemReason("cannot write", newName, error));
+  }
+
+  Status status;
+  for (const std::string& name : {TextFileName(basePath), IndexFileName(basePath), LastReadFileName(basePath)}) {
+    const int other = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (other < 0) {
+      status = Status::System(SystemReason("cannot create", name, errno));
+      break;
+    }
+    std::uint64_t size = 0;
+    error = fileOps.Size(other, size);
+    ::close(other);
+    if (error != 0) {
+      status = Status::System(SystemReason("cannot stat", name, error));
+      break;
+    }
+    if (size != 0) {
+      status = Status::Refused(name + " exists and is not empty");
+      break;
+    }
+  }
+  // link() never replaces: a .jhr made meanwhile by someone else stays theirs.
+  if (status.ok() && ::link(newName.c_str(), jhrName.c_str()) != 0) {
+    status = errno == EEXIST ? Status::Refused(jhrName + " exists already")
+                             : Status::System(SystemReason("cannot create", jhrName, errno));
+  }
+  ::unlink(newName.c_str());
+  if (!status.ok()) return status;
+
+  std::string folder = std::filesystem::path(basePath).parent_path().string();
+  if (folder.empty()) folder = ".";
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return Status::System(SystemReason("cannot open", folder, errno));
+  error = fileOps.Sync(dir);
+  ::close(dir);
+  if (error != 0) return Status::System(SystemReason("cannot sync", folder, error));
+  return Open(basePath, Access::kReadWrite, base, ops);
+}
+
+// --- Locking -----------------------------------------------------------------------
+
+Status MessageBase::Lock(std::chrono::milliseconds patience) {
+  if (access_ != Access::kReadWrite) return Status::Refused(HeaderFileName(path_) + " is open read-only");
+  if (locked_) return Status::Ok();
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 1;
+    if (::fcntl(jhr_, F_SETLK, &lock) == 0) {
+      locked_ = true;
+      return Status::Ok();
+    }
+    if (errno != EACCES && errno != EAGAIN && errno != EINTR) {
+      return Status::System(SystemReason("cannot lock", HeaderFileName(path_), errno));
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return Status::Busy(HeaderFileName(path_) + " is locked by another process");
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kLockRetry, deadline - now));
+  }
+}
+
+Status MessageBase::Unlock() {
+  if (!locked_) return Status::Ok();
+  struct flock lock {};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 1;
+  locked_ = false;
+  if (::fcntl(jhr_, F_SETLK, &lock) != 0) {
+    return Status::System(SystemReason("cannot unlock", HeaderFileName(path_), errno));
+  }
+  return Status::Ok();
+}
+
+// --- Small steps -------------------------------------------------------------------
+
+Status MessageBase::RequireWritable() const {
+  if (access_ != Access::kReadWrite) return Status::Refused(HeaderFileName(path_) + " is open read-only");
+  if (!locked_) return Status::Refused(HeaderFileName(path_) + " is not locked");
+  return Status::Ok();
+}
+
+Status MessageBase::FileSize(int fd, const char* file, std::uint64_t& size) const {
+  if (const int error = ops_.Size(fd, size); error != 0) {
+    return Status::System(SystemReason("cannot stat", path_ + file, error));
+  }
+  return Status::Ok();
+}
+
+Status MessageBase::ReadExactly(int fd, const char* file, std::uint64_t offset, std::span<std::uint8_t> into) const {
+  std::size_t got = 0;
+  if (const int error = ops_.ReadAt(fd, offset, into, got); error != 0) {
+    return Status::System(SystemReason("cannot read", path_ + file, error));
+  }
+  // Sizes were checked before the read; a file that shrank since is damaged.
+  if (got != into.size()) return Status::Damaged(std::string(file) + " ends at byte " + Number(offset + got));
+  return Status::Ok();
+}
+
+Status MessageBase::Write(int fd, const char* file, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  if (const int error = ops_.WriteAt(fd, offset, bytes); error != 0) {
+    return Status::System(SystemReason("cannot write", path_ + file, error));
+  }
+  (fd == jhr_ ? jhrDirty_ : fd == jdt_ ? jdtDirty_ : jdxDirty_) = true;
+  return Status::Ok();
+}
+
+Status MessageBase::SyncFile(int fd, const char* file) {
+  if (const int error = ops_.Sync(fd); error != 0) {
+    return Status::System(SystemReason("cannot sync", path_ + file, error));
+  }
+  (fd == jhr_ ? jhrDirty_ : fd == jdt_ ? jdtDirty_ : jdxDirty_) = false;
+  return Status::Ok();
+}
+
+Status MessageBase::ReadBaseHeader(BaseHeader& header) const {
+  std::array<std::uint8_t, kBaseHeaderSize> block{};
+  std::size_t got = 0;
+  if (const int error = ops_.ReadAt(jhr_, 0, block, got); error != 0) {
+    return Status::System(SystemReason("cannot read", HeaderFileName(path_), error));
+  }
+  std::string reason;
+  if (!DecodeBaseHeader(std::span(block.data(), got), header, reason)) return Status::Damaged(reason);
+  return Status::Ok();
+}
+
+// The .jdx slot of `number`, bounded by the index's size.
+Status MessageBase::IndexSlot(const BaseHeader& base, std::uint32_t number, std::uint64_t& slotOffset,
+                              IndexRecord& record) const {
+  std::uint64_t jdxSize = 0;
+  if (Status status = FileSize(jdx_, ".jdx", jdxSize); !status.ok()) return status;
+  if (number < base.baseMsgNum || std::uint64_t{number} - base.baseMsgNum >= jdxSize / kIndexRecordSize) {
+    return Status::NotFound("no message " + Number(number));
+  }
+  slotOffset = (std::uint64_t{number} - base.baseMsgNum) * kIndexRecordSize;
+  std::array<std::uint8_t, kIndexRecordSize> bytes{};
+  if (Status status = ReadExactly(jdx_, ".jdx", slotOffset, bytes); !status.ok()) return status;
+  record = DecodeIndexRecord(bytes);
+  return Status::Ok();
+}
+
+// A header at `hdrOffset`, every length checked against the .jhr's size before it is used.
+Status MessageBase::ReadHeaderAt(std::uint32_t number, std::uint32_t hdrOffset, HeaderRecord& header,
+                                 std::uint32_t& subfieldLen) const {
+  std::uint64_t jhrSize = 0;
+  if (Status status = FileSize(jhr_, ".jhr", jhrSize); !status.ok()) return status;
+  if (hdrOffset < kBaseHeaderSize) {
+    return Status::Damaged(About(number) + "index points into the base header (HdrOffset " + Number(hdrOffset) + ")");
+  }
+  if (std::uint64_t{hdrOffset} + kFixedHeaderSize > jhrSize) {
+    return Status::Damaged(About(number) + "index points past .jhr (HdrOffset " + Number(hdrOffset) + ", .jhr holds " +
+                           Number(jhrSize) + " bytes)");
+  }
+  std::array<std::uint8_t, kFixedHeaderSize> fixed{};
+  if (Status status = ReadExactly(jhr_, ".jhr", hdrOffset, fixed); !status.ok()) return status;
+  std::string reason;
+  if (!DecodeFixedHeader(fixed, header.fixed, subfieldLen, reason)) return Status::Damaged(About(number) + reason);
+  if (subfieldLen > kMaxSubfieldLen) {
+    return Status::Damaged(About(number) + "SubfieldLen " + Number(subfieldLen) + " is larger than " +
+                           Number(kMaxSubfieldLen));
+  }
+  const std::uint64_t subfieldsAt = std::uint64_t{hdrOffset} + kFixedHeaderSize;
+  if (subfieldsAt + subfieldLen > jhrSize) {
+    return Status::Damaged(About(number) + "subfields run past .jhr (SubfieldLen " + Number(subfieldLen) +
+                           " at HdrOffset " + Number(hdrOffset) + ", .jhr holds " + Number(jhrSize) + " bytes)");
+  }
+  std::vector<std::uint8_t> subfields(subfieldLen);
+  if (Status status = ReadExactly(jhr_, ".jhr", subfieldsAt, subfields); !status.ok()) return status;
+  if (!DecodeSubfields(subfields, header.subfields, reason)) return Status::Damaged(About(number) + reason);
+  return Status::Ok();
+}
+
+// Writes the base header's fields (the reserved rest of the block stays as it
+// is) with ModCounter+1 and ActiveMsgs moved by `activeChange`, never below 0.
+Status MessageBase::WriteBaseHeader(BaseHeader header, std::int64_t activeChange) {
+  header.modCounter = header.modCounter + 1;  // wraps from ffffffff to 0
+  const std::int64_t active = std::int64_t{header.activeMsgs} + activeChange;
+  header.activeMsgs = static_cast<std::uint32_t>(std::clamp<std::int64_t>(active, 0, 0xFFFFFFFF));
+  const auto block = EncodeBaseHeader(header);
+  return Write(jhr_, ".jhr", 0, std::span(block.data(), kBaseFieldsSize));
+}
+
+// --- Reading -----------------------------------------------------------------------
+
+Status MessageBase::ListMessages(std::vector<IndexEntry>& entries) const {
+  entries.clear();
+  BaseHeader base;
+  if (Status status = ReadBaseHeader(base); !status.ok()) return status;
+  std::uint64_t jdxSize = 0;
+  if (Status status = FileSize(jdx_, ".jdx", jdxSize); !status.ok()) return status;
+  if (jdxSize > kMaxIndexBytes) {
+    return Status::Damaged(".jdx of " + Number(jdxSize) + " bytes, more than " + Number(kMaxIndexBytes));
+  }
+  // A trailing fragment of a record (a writer stopped mid-record) is no slot.
+  const std::uint64_t slots = jdxSize / kIndexRecordSize;
+  if (slots > 0 && base.baseMsgNum + (slots - 1) > kLastNumber) {
+    return Status::Damaged(".jdx holds " + Number(slots) + " slots, more numbers than are left above BaseMsgNum " +
+                           Number(base.baseMsgNum));
+  }
+  std::vector<std::uint8_t> index(static_cast<std::size_t>(slots * kIndexRecordSize));
+  if (Status status = ReadExactly(jdx_, ".jdx", 0, index); !status.ok()) return status;
+  for (std::size_t slot = 0; slot < slots; ++slot) {
+    const IndexRecord record =
+        DecodeIndexRecord(std::span<const std::uint8_t, kIndexRecordSize>(index.data() + slot * kIndexRecordSize,
+                                                                          kIndexRecordSize));
+    if (record.hasHeader()) entries.push_back(IndexEntry{static_cast<std::uint32_t>(base.baseMsgNum + slot), record});
+  }
+  return Status::Ok();
+}
+
+Status MessageBase::ReadMessage(std::uint32_t number, Message& message) const {
+  message = Message{};
+  BaseHeader base;
+  if (Status status = ReadBaseHeader(base); !status.ok()) return status;
+  std::uint64_t slotOffset = 0;
+  IndexRecord record;
+  if (Status status = IndexSlot(base, number, slotOffset, record); !status.ok()) return status;
+  if (!record.hasHeader()) return Status::NotFound(About(number) + "deleted");
+  std::uint32_t subfieldLen = 0;
+  HeaderRecord header;
+  if (Status status = ReadHeaderAt(number, record.hdrOffset, header, subfieldLen); !status.ok()) return status;
+
+  const FixedHeader& fixed = header.fixed;
+  if (fixed.txtLen > kMaxTxtLen) {
+    return Status::Damaged(About(number) + "TxtLen " + Number(fixed.txtLen) + " is larger than " + Number(kMaxTxtLen));
+  }
+  std::uint64_t jdtSize = 0;
+  if (Status status = FileSize(jdt_, ".jdt", jdtSize); !status.ok()) return status;
+  if (std::uint64_t{fixed.txtOffset} + fixed.txtLen > jdtSize) {
+    return Status::Damaged(About(number) + "text outside .jdt (TxtOffset " + Number(fixed.txtOffset) + ", TxtLen " +
+                           Number(fixed.txtLen) + ", .jdt holds " + Number(jdtSize) + " bytes)");
+  }
+  std::vector<std::uint8_t> text(fixed.txtLen);
+  if (Status status = ReadExactly(jdt_, ".jdt", fixed.txtOffset, text); !status.ok()) return status;
+
+  message.number = number;
+  message.index = record;
+  message.header = std::move(header);
+  message.text.assign(text.begin(), text.end());
+  return Status::Ok();
+}
+
+// --- Writing -----------------------------------------------------------------------
+
+Status MessageBase::AppendMessage(HeaderRecord header, std::string_view text, std::uint32_t& number) {
+  if (Status status = RequireWritable(); !status.ok()) return status;
+  BaseHeader base;
+  if (Status status = ReadBaseHeader(base); !status.ok()) return status;
+  std::uint64_t jhrSize = 0, jdtSize = 0, jdxSize = 0;
+  for (const auto& [fd, file, size] : {std::tuple{jhr_, ".jhr", &jhrSize}, std::tuple{jdt_, ".jdt", &jdtSize},
+                                       std::tuple{jdx_, ".jdx", &jdxSize}}) {
+    if (Status status = FileSize(fd, file, *size); !status.ok()) return status;
+  }
+  const std::uint64_t slot = jdxSize / kIndexRecordSize;
+  if (std::uint64_t{base.baseMsgNum} + slot > kLastNumber) {
+    return Status::Refused("no message number left above " + Number(base.baseMsgNum + slot - 1));
+  }
+  if (text.size() > kMaxTxtLen) {
+    return Status::Refused("text of " + Number(text.size()) + " bytes, more than " + Number(kMaxTxtLen));
+  }
+  if (jdtSize + text.size() > kMaxFileBytes) return Status::Refused(".jdt would grow past 4 GiB");
+  if (Status status = CheckHeaderRoom(header, jhrSize); !status.ok()) return status;
+
+  const auto newNumber = static_cast<std::uint32_t>(base.baseMsgNum + slot);
+  header.fixed.revision = kRevision;
+  header.fixed.messageNumber = newNumber;
+  header.fixed.txtOffset = static_cast<std::uint32_t>(jdtSize);
+  header.fixed.txtLen = static_cast<std::uint32_t>(text.size());
+  SetSubfieldCrcs(header);
+
+  // Text and header first, synced, so that the index record written next
+  // never points at bytes a crash could lose.
+  const auto* textBytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  if (!text.empty()) {
+    if (Status status = Write(jdt_, ".jdt", jdtSize, std::span(textBytes, text.size())); !status.ok()) return status;
+  }
+  if (Status status = Write(jhr_, ".jhr", jhrSize, EncodeHeaderRecord(header)); !status.ok()) return status;
+  if (!text.empty()) {
+    if (Status status = SyncFile(jdt_, ".jdt"); !status.ok()) return status;
+  }
+  if (Status status = SyncFile(jhr_, ".jhr"); !status.ok()) return status;
+  // Written at the slot's place, not at the end: a fragment of a record a
+  // stopped writer left is overwritten rather than shifting every number.
+  const auto record = EncodeIndexRecord(IndexRecordFor(header, jhrSize));
+  if (Status status = Write(jdx_, ".jdx", slot * kIndexRecordSize, record); !status.ok()) return status;
+  if (Status status = WriteBaseHeader(base, header.fixed.deleted() ? 0 : 1); !status.ok()) return status;
+  number = newNumber;
+  return Status::Ok();
+}
+
+Status MessageBase::UpdateFixedHeader(std::uint32_t number, const FixedHeader& fixed) {
+  if (Status status = RequireWritable(); !status.ok()) return status;
+  BaseHeader base;
+  if (Status status = ReadBaseHeader(base); !status.ok()) return status;
+  std::uint64_t slotOffset = 0;
+  IndexRecord record;
+  if (Status status = IndexSlot(base, number, slotOffset, record); !status.ok()) return status;
+  if (!record.hasHeader()) return Status::NotFound(About(number) + "deleted");
+  HeaderRecord stored;
+  std::uint32_t subfieldLen = 0;
+  if (Status status = ReadHeaderAt(number, record.hdrOffset, stored, subfieldLen); !status.ok()) return status;
+
+  FixedHeader next = fixed;
+  next.revision = stored.fixed.revision;
+  next.messageNumber = stored.fixed.messageNumber;
+  next.txtOffset = stored.fixed.txtOffset;
+  next.txtLen = stored.fixed.txtLen;
+  if (Status status = Write(jhr_, ".jhr", record.hdrOffset, EncodeFixedHeader(next, subfieldLen)); !status.ok()) {
+    return status;
+  }
+  const int activeChange = stored.fixed.deleted() == next.deleted() ? 0 : next.deleted() ? -1 : 1;
+  return WriteBaseHeader(base, activeChange);
+}
+
+Status MessageBase::ReplaceHeader(std::uint32_t number, HeaderRecord header) {
+  if (Status status = RequireWritable(); !status.ok()) return status;
+  BaseHeader base;
+  if (Status status = ReadBaseHeader(base); !status.ok()) return status;
+  std::uint64_t slotOffset = 0;
+  IndexRecord record;
+  if (Status status = IndexSlot(base, number, slotOffset, record); !status.ok()) return status;
+  if (!record.hasHeader()) return Status::NotFound(About(number) + "deleted");
+  HeaderRecord old;
+  std::uint32_t oldSubfieldLen = 0;
+  if (Status status = ReadHeaderAt(number, record.hdrOffset, old, oldSubfieldLen); !status.ok()) return status;
+  std::uint64_t jhrSize = 0;
+  if (Status status = FileSize(jhr_, ".jhr", jhrSize); !status.ok()) return status;
+  if (Status status = CheckHeaderRoom(header, jhrSize); !status.ok()) return status;
+
+  header.fixed.revision = kRevision;
+  header.fixed.messageNumber = number;
+  header.fixed.txtOffset = old.fixed.txtOffset;
+  header.fixed.txtLen = old.fixed.txtLen;
+  SetSubfieldCrcs(header);
+
+  // New header synced before the index points at it; the index synced before
+  // the old header is retired, so a crash leaves one of the two in use.
+  if (Status status = Write(jhr_, ".jhr", jhrSize, EncodeHeaderRecord(header)); !status.ok()) return status;
+  if (Status status = SyncFile(jhr_, ".jhr"); !status.ok()) return status;
+  if (Status status = Write(jdx_, ".jdx", slotOffset, EncodeIndexRecord(IndexRecordFor(header, jhrSize)));
+      !status.ok()) {
+    return status;
+  }
+  if (Status status = SyncFile(jdx_, ".jdx"); !status.ok()) return status;
+  FixedHeader retired = old.fixed;
+  retired.attribute |= kAttrDeleted;
+  retired.txtLen = 0;
+  if (Status status = Write(jhr_, ".jhr", record.hdrOffset, EncodeFixedHeader(retired, oldSubfieldLen));
+      !status.ok()) {
+    return status;
+  }
+  const int activeChange = (header.fixed.deleted() ? 0 : 1) - (old.fixed.deleted() ? 0 : 1);
+  return WriteBaseHeader(base, activeChange);
+}
+
+Status MessageBase::DeleteMessage(std::uint32_t number) {
+  if (Status status = RequireWritable(); !status.ok()) return status;
+  BaseHeader base;
+  if (Status status = ReadBaseHeader(base); !status.ok()) return status;
+  std::uint64_t slotOffset = 0;
+  IndexRecord record;
+  if (Status status = IndexSlot(base, number, slotOffset, record); !status.ok()) return status;
+  if (!record.hasHeader()) return Status::NotFound(About(number) + "deleted");
+  HeaderRecord stored;
+  std::uint32_t subfieldLen = 0;
+  if (Status status = ReadHeaderAt(number, record.hdrOffset, stored, subfieldLen); !status.ok()) return status;
+
+  const bool wasDeleted = stored.fixed.deleted();
+  stored.fixed.attribute |= kAttrDeleted;
+  if (Status status = Write(jhr_, ".jhr", record.hdrOffset, EncodeFixedHeader(stored.fixed, subfieldLen));
+      !status.ok()) {
+    return status;
+  }
+  if (Status status = Write(jdx_, ".jdx", slotOffset, EncodeIndexRecord(IndexRecord{kNone, kNone})); !status.ok()) {
+    return status;
+  }
+  return WriteBaseHeader(base, wasDeleted ? 0 : -1);
+}
+
+Status MessageBase::Sync() {
+  if (jdtDirty_) {
+    if (Status status = SyncFile(jdt_, ".jdt"); !status.ok()) return status;
+  }
+  if (jhrDirty_) {
+    if (Status status = SyncFile(jhr_, ".jhr"); !status.ok()) return status;
+  }
+  if (jdxDirty_) {
+    if (Status status = SyncFile(jdx_, ".jdx"); !status.ok()) return status;
+  }
+  return Status::Ok();
+}
+
+}  // namespace listgate::jam

@@ -1,0 +1,166 @@
+// One JAM message base: the files <base>.jhr, .jdt, .jdx (and .jlr, which is
+// only created) held open, read with every offset checked against the files'
+// sizes, and changed the way other JAM tools expect.
+//
+// Locking. Writers lock byte 0 of .jhr with a POSIX write lock (fcntl
+// F_SETLK, the lock other JAM tools take) and hold it for every write. Lock()
+// retries for a bounded time, as those tools do. Such a lock belongs to the
+// process and is dropped when any descriptor of the .jhr in the process is
+// closed; so a process opens a base at most once (Open refuses a second
+// MessageBase over the same .jhr), and nothing else in the process may open
+// the .jhr while a MessageBase has it. Readers take no lock.
+//
+// Fresh data. Every write call reads the base header and whatever it changes
+// again under the lock, so it never acts on values another writer has since
+// changed; each one raises ModCounter.
+//
+// Durability. A write call orders its writes so that a crash at any point
+// leaves every indexed message whole: the bytes an index record points at are
+// synced before the record is written, and an old header is retired only
+// after the record that replaces it is synced. Nothing else is synced until
+// Sync(): a message appended, changed or deleted may be lost by a crash before
+// Sync() answers Ok, so a caller syncs before it acts on the change (before it
+// deletes the original of a notice it stored, for instance), and may batch
+// several changes under one Sync().
+//
+// Not safe for use by two threads at once.
+#ifndef LISTGATE_JAM_MESSAGE_BASE_H
+#define LISTGATE_JAM_MESSAGE_BASE_H
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "jam/file_ops.h"
+#include "jam/jam_records.h"
+#include "jam/status.h"
+
+namespace listgate::jam {
+
+// A message as stored: its number, its .jdx record, its header and its text.
+struct Message {
+  std::uint32_t number = 0;
+  IndexRecord index;
+  HeaderRecord header;
+  std::string text;  // TxtLen bytes of .jdt, as stored (lines end in CR)
+};
+
+// A number whose .jdx slot points at a header.
+struct IndexEntry {
+  std::uint32_t number = 0;
+  IndexRecord record;
+};
+
+class MessageBase {
+ public:
+  enum class Access { kReadOnly, kReadWrite };
+
+  // Opens the .jhr, .jdt and .jdx of `basePath` (the path without extension)
+  // and checks the base header. Fails with kRefused when this process has the
+  // base open already, kDamaged for a bad base header, kSystem when a file
+  // cannot be opened. `ops` (not owned; must outlive the base) carries the
+  // reads, writes and syncs; null means the system's.
+  static Status Open(const std::string& basePath, Access access, std::unique_ptr<MessageBase>& base,
+                     FileOps* ops = nullptr);
+
+  // Makes a new, empty base and opens it for reading and writing (unlocked):
+  // the .jhr holds only the base header (DateCreated `dateCreated`, real UTC;
+  // ModCounter 0, ActiveMsgs 0, no password, BaseMsgNum 1); .jdt, .jdx and
+  // .jlr are empty. The .jhr takes its name only when it is whole and synced.
+  // Fails with kRefused when the .jhr exists or another of the files exists
+  // and is not empty; nothing that existed is changed.
+  static Status Create(const std::string& basePath, std::uint32_t dateCreated, std::unique_ptr<MessageBase>& base,
+                       FileOps* ops = nullptr);
+
+  // Releases the lock if it is held and closes the files; syncs nothing.
+  ~MessageBase();
+  MessageBase(const MessageBase&) = delete;
+  MessageBase& operator=(const MessageBase&) = delete;
+
+  // Takes the write lock on byte 0 of .jhr, trying again every 50 ms until
+  // `patience` has passed (at least once). kBusy when another process still
+  // holds it; kRefused on a read-only base. Taking it again is a no-op.
+  Status Lock(std::chrono::milliseconds patience = std::chrono::seconds(10));
+  // Releases the lock (without syncing: call Sync() first for durability).
+  Status Unlock();
+  bool locked() const { return locked_; }
+
+  // --- Reading (no lock needed) ------------------------------------------------
+  Status ReadBaseHeader(BaseHeader& header) const;
+
+  // Every number whose slot points at a header, in ascending order. A header
+  // may still carry the Deleted bit (some tools delete that way): check
+  // Message::header.fixed.deleted() after reading it.
+  Status ListMessages(std::vector<IndexEntry>& entries) const;
+
+  // Reads message `number`: header, subfields and text, each bounded by the
+  // sizes of the files and by the limits in jam_layout.h. kNotFound for a
+  // number outside the index or a deleted slot; kDamaged with the reason for
+  // bytes JAM does not allow ("message 7: text outside .jdt (...)").
+  Status ReadMessage(std::uint32_t number, Message& message) const;
+
+  // --- Writing (REQUIRES the lock; kRefused without it) --------------------------
+  // Appends a message: `text` at the end of .jdt, the header at the end of
+  // .jhr, a new .jdx slot; ActiveMsgs+1 (unless it is Deleted), ModCounter+1.
+  // Set by the call: MessageNumber (answered in `number`), TxtOffset, TxtLen,
+  // MSGIDcrc and REPLYcrc (from the MSGID and REPLYID subfields); the .jdx
+  // UserCRC is the CRC of RECEIVERNAME, ffffffff without one. Everything else
+  // is written as given. An empty text takes no .jdt bytes (TxtLen 0).
+  Status AppendMessage(HeaderRecord header, std::string_view text, std::uint32_t& number);
+
+  // Rewrites the 76-byte fixed part of message `number` in place with `fixed`,
+  // keeping the stored MessageNumber, TxtOffset, TxtLen and SubfieldLen
+  // (the subfields cannot change in place). ActiveMsgs-1 when Deleted is newly
+  // set, +1 when it is newly cleared; ModCounter+1.
+  Status UpdateFixedHeader(std::uint32_t number, const FixedHeader& fixed);
+
+  // Gives message `number` a new header of any size: the header is appended to
+  // .jhr, the .jdx slot is pointed at it (UserCRC of its RECEIVERNAME), and the
+  // old header is marked Deleted with TxtLen 0, so that a packer frees no text
+  // the new header still uses. The text stays: the call sets MessageNumber,
+  // TxtOffset and TxtLen from the old header, and MSGIDcrc and REPLYcrc from
+  // the subfields. ActiveMsgs follows the Deleted bit; ModCounter+1.
+  Status ReplaceHeader(std::uint32_t number, HeaderRecord header);
+
+  // Deletes message `number`: Deleted bit in its header, .jdx slot
+  // ffffffff/ffffffff, ActiveMsgs-1 unless the header was Deleted already,
+  // ModCounter+1. Header and text bytes stay until a packer runs.
+  Status DeleteMessage(std::uint32_t number);
+
+  // fsync of every file written since the last Sync().
+  Status Sync();
+
+  const std::string& path() const { return path_; }
+
+ private:
+  MessageBase(std::string path, Access access, FileOps& ops, int jhr, int jdt, int jdx, dev_t device, ino_t inode);
+
+  Status RequireWritable() const;
+  Status ReadExactly(int fd, const char* file, std::uint64_t offset, std::span<std::uint8_t> into) const;
+  Status Write(int fd, const char* file, std::uint64_t offset, std::span<const std::uint8_t> bytes);
+  Status SyncFile(int fd, const char* file);
+  Status FileSize(int fd, const char* file, std::uint64_t& size) const;
+  Status IndexSlot(const BaseHeader& base, std::uint32_t number, std::uint64_t& slotOffset,
+                   IndexRecord& record) const;
+  Status ReadHeaderAt(std::uint32_t number, std::uint32_t hdrOffset, HeaderRecord& header,
+                      std::uint32_t& subfieldLen) const;
+  Status WriteBaseHeader(BaseHeader header, std::int64_t activeChange);
+
+  std::string path_;
+  Access access_;
+  FileOps& ops_;
+  int jhr_, jdt_, jdx_;
+  dev_t device_;
+  ino_t inode_;
+  bool locked_ = false;
+  bool jhrDirty_ = false, jdtDirty_ = false, jdxDirty_ = false;
+};
+
+}  // namespace listgate::jam
+
+#endif  // LISTGATE_JAM_MESSAGE_BASE_H

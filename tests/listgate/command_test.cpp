@@ -109,5 +109,22 @@ TEST(CommandTest, HelpEndsWithTheManualPage) {
   }
 }
 
+// What every packaged tool answers: its version and licence in one line, the
+// usage and status 2 without a subcommand, status 2 for a command line it
+// cannot understand.
+TEST(CommandTest, VersionUsageAndCommandLinesItCannotUnderstand) {
+  ScreenFixture area;
+  const ProcessResult version = RunIn(area.path(""), CommandPath() + " --version");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "listgate " LISTGATE_VERSION " - MIT licence\n");
+  const ProcessResult bare = RunIn(area.path(""), CommandPath());
+  EXPECT_EQ(bare.exitCode, 2);
+  EXPECT_EQ(bare.err.rfind("ListGate: nodelist screening for FidoNet netmail\nUsage: listgate", 0), 0u) << bare.err;
+  for (const char* arguments : {"screen --no-such-option", "lookup --config /no/such/file 2:240/1", "frobnicate",
+                                "compile --down maybe NODELIST"}) {
+    EXPECT_EQ(RunIn(area.path(""), CommandPath() + " " + arguments).exitCode, 2) << arguments;
+  }
+}
+
 }  // namespace
 }  // namespace listgate::testing

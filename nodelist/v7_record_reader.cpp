@@ -41,30 +41,25 @@ bool ReadAt(const std::string& path, std::uint64_t offset, std::size_t size, std
   return true;
 }
 
-std::uint16_t Word(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-  return fidonet::LoadLe16(bytes.data() + offset);
-}
-
 }  // namespace
 
 // The layouts are in nodelist/v7_data_layout.h.
-std::optional<DatRecord> ReadDatRecord(const std::string& datPath, std::uint32_t offset, std::string& error) {
-    std::vector<std::uint8_t> bytes;
-  if (!ReadAt(datPath, offset, dat::kFixedSize + 3 * 255, bytes, error)) return std::nullopt;
+std::optional<DatRecord> DecodeDatRecord(std::span<const std::uint8_t> bytes, std::string& reason) {
   if (bytes.size() < dat::kFixedSize) {
-    error = datPath + ": no record at offset " + std::to_string(offset) + " (the file ends)";
+    reason = "no record there (the file ends)";
     return std::nullopt;
   }
   const std::size_t phoneLength = bytes[dat::kPhoneLength], passwordLength = bytes[dat::kPasswordLength],
                     packedLength = bytes[dat::kPackedLength];
   if (dat::kFixedSize + phoneLength + passwordLength + packedLength > bytes.size()) {
-    error = datPath + ": the record at offset " + std::to_string(offset) + " runs past the end of the file";
+    reason = "the record runs past the end of the file";
     return std::nullopt;
   }
+  const auto word = [&](std::size_t offset) { return fidonet::LoadLe16(bytes.data() + offset); };
   DatRecord record;
-  record.flags = Word(bytes, dat::kFlags);
-  record.address = {Word(bytes, dat::kZone), Word(bytes, dat::kNet), Word(bytes, dat::kNode), 0};
-  record.hub = Word(bytes, dat::kHubOrPoint);
+  record.flags = word(dat::kFlags);
+  record.address = {word(dat::kZone), word(dat::kNet), word(dat::kNode), 0};
+  record.hub = word(dat::kHubOrPoint);
   if ((record.flags & dat::kFlagPoint) != 0) record.address.point = record.hub;
   record.baud = std::uint32_t{bytes[dat::kBaudBy300]} * 300;
   const auto* phone = reinterpret_cast<const char*>(bytes.data() + dat::kFixedSize);
@@ -87,25 +82,46 @@ std::optional<DatRecord> ReadDatRecord(const std::string& datPath, std::uint32_t
   return record;
 }
 
+std::optional<std::size_t> DtpFixedBytes(std::span<const std::uint8_t> header, bool isPoint) {
+  if (header.size() < dtp::kHeaderSize) return std::nullopt;
+  return std::size_t{header[dtp::kAllFixSizeAt]} + (isPoint ? 0 : std::size_t{header[dtp::kAddFixSizeAt]});
+}
+
+std::optional<std::string> DecodeDtpLine(std::span<const std::uint8_t> bytes, std::string& reason) {
+  if (bytes.size() < 2 || bytes.size() - 2 < std::size_t{fidonet::LoadLe16(bytes.data())}) {
+    reason = "the entry runs past the end of the file";
+    return std::nullopt;
+  }
+  const std::size_t length = fidonet::LoadLe16(bytes.data());
+  std::string line(reinterpret_cast<const char*>(bytes.data() + 2), length);
+  const std::size_t nul = line.find('\0');
+  if (nul != std::string::npos) line.resize(nul);
+  return line;
+}
+
+std::optional<DatRecord> ReadDatRecord(const std::string& datPath, std::uint32_t offset, std::string& error) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadAt(datPath, offset, dat::kFixedSize + 3 * 255, bytes, error)) return std::nullopt;
+  std::string reason;
+  std::optional<DatRecord> record = DecodeDatRecord(bytes, reason);
+  if (!record) error = datPath + ": offset " + std::to_string(offset) + ": " + reason;
+  return record;
+}
+
 std::optional<std::string> ReadDtpLine(const std::string& dtpPath, std::uint32_t offset, bool isPoint,
                                        std::string& error) {
   std::vector<std::uint8_t> header;
   if (!ReadAt(dtpPath, 0, dtp::kHeaderSize, header, error)) return std::nullopt;
-  if (header.size() < dtp::kHeaderSize) {
+  const std::optional<std::size_t> skip = DtpFixedBytes(header, isPoint);
+  if (!skip) {
     error = dtpPath + ": no V7+ header";
     return std::nullopt;
   }
-  const std::size_t skip = std::size_t{header[dtp::kAllFixSizeAt]} + (isPoint ? 0 : std::size_t{header[dtp::kAddFixSizeAt]});
   std::vector<std::uint8_t> bytes;
-  if (!ReadAt(dtpPath, std::uint64_t{offset} + skip, 2 + 0xFFFF, bytes, error)) return std::nullopt;
-  if (bytes.size() < 2 || bytes.size() < 2 + std::size_t{Word(bytes, 0)}) {
-    error = dtpPath + ": the entry at offset " + std::to_string(offset) + " runs past the end of the file";
-    return std::nullopt;
-  }
-  const std::size_t length = Word(bytes, 0);
-  std::string line(reinterpret_cast<const char*>(bytes.data() + 2), length);
-  const std::size_t nul = line.find('\0');
-  if (nul != std::string::npos) line.resize(nul);
+  if (!ReadAt(dtpPath, std::uint64_t{offset} + *skip, 2 + 0xFFFF, bytes, error)) return std::nullopt;
+  std::string reason;
+  std::optional<std::string> line = DecodeDtpLine(bytes, reason);
+  if (!line) error = dtpPath + ": offset " + std::to_string(offset) + ": " + reason;
   return line;
 }
 

@@ -3,7 +3,9 @@
 #define LISTGATE_NODELIST_V7_RECORD_READER_H
 
 #include <cstdint>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "host/records.h"
@@ -18,6 +20,18 @@ struct DatRecord {
   std::string phone, name, sysop, city;  // as the packed text holds them: upper case
   std::optional<std::uint32_t> dtpOffset;  // V7+: the hex digits behind the names
 };
+
+// The record whose bytes start `bytes` (the file from the record's offset on,
+// or at least the 22 + 3 * 255 bytes a record can take); nullopt and a reason
+// when they hold none. Every length is checked against the bytes present.
+std::optional<DatRecord> DecodeDatRecord(std::span<const std::uint8_t> bytes, std::string& reason);
+
+// The bytes of a DTP entry before its line: taken from the file's header
+// (its first 5 bytes); nothing for a header that is not there.
+std::optional<std::size_t> DtpFixedBytes(std::span<const std::uint8_t> header, bool isPoint);
+
+// The raw line of a DTP entry whose length word starts `bytes`, cut at its NUL.
+std::optional<std::string> DecodeDtpLine(std::span<const std::uint8_t> bytes, std::string& reason);
 
 // The record at `offset`, or nullopt with `error` set ("NODEX.dat: ...").
 std::optional<DatRecord> ReadDatRecord(const std::string& datPath, std::uint32_t offset, std::string& error);

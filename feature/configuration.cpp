@@ -16,7 +16,9 @@ void AddIndexPath(const char* path) {
   FeatureState& state = State();
   if (state.indexCount >= kIndexSlots) {
     // The slots are full: the line is dropped, never stored past them.
-    LogLine("!Too many Nodelist lines (%zu at most), ignored: %s", kIndexSlots, path);
+    // %u, not %zu: the format attribute of a Windows build checks against
+    // the C runtime's printf, which has no z.
+    LogLine("!Too many Nodelist lines (%u at most), ignored: %s", static_cast<unsigned>(kIndexSlots), path);
     return;
   }
   OwnedText copy = CopyText(path);

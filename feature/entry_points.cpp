@@ -1,4 +1,7 @@
-// The seven exported entry points. Everything else in the library is hidden.
+// The seven exported entry points. Everything else in the library is hidden:
+// on Linux by the visibility below and liblistgate.map, on Windows by
+// listgate.def, which exports these seven and nothing else (the visibility
+// attribute means nothing to a DLL).
 //
 // Nothing may throw across them: a Host is written in C and cannot catch it.
 // The module allocates with nothrow forms and catches what the standard

@@ -1,9 +1,11 @@
 #include "fidonet/fido_date.h"
 
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "fidonet/numbers.h"
+#include "platform/platform.h"
 
 namespace listgate::fidonet {
 namespace {
@@ -81,7 +83,7 @@ std::optional<std::string> FormatFidoDate(DateStamp stamp) {
 
 DateStamp StampOf(std::time_t when) {
   std::tm local{};
-  if (localtime_r(&when, &local) == nullptr || local.tm_year < 80 || local.tm_year > 207) return DateStamp{};
+  if (!platform::LocalTime(when, local) || local.tm_year < 80 || local.tm_year > 207) return DateStamp{};
   return Pack(static_cast<unsigned>(local.tm_year + 1900), static_cast<unsigned>(local.tm_mon + 1),
               static_cast<unsigned>(local.tm_mday), static_cast<unsigned>(local.tm_hour),
               static_cast<unsigned>(local.tm_min), static_cast<unsigned>(local.tm_sec > 59 ? 59 : local.tm_sec));

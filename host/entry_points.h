@@ -1,7 +1,9 @@
 // The seven entry points a feature module exports, by name, with C linkage.
 //
-// A Host looks them up with dlsym under these names; the module defines them
-// in feature/. Calls come one at a time, in this order: FEATUREINIT once,
+// A Host looks them up under these names (dlsym, GetProcAddress); on Windows
+// also by export number, 1 to 7 in the order of kEntryPointNames
+// (feature/listgate.def). All are plain C functions with the C calling
+// convention (cdecl on 32-bit Windows). The module defines them in feature/. Calls come one at a time, in this order: FEATUREINIT once,
 // FEATURECONFIG per configuration line, FEATURENETMSG per netmail message,
 // FEATURETERM once, last. FEATURETOSSMSG, FEATURESCANMSG and FEATURE32BIT may
 // come at any time and do nothing.

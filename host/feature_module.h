@@ -1,5 +1,8 @@
-// A feature module loaded with dlopen, its seven entry points looked up by
-// name. Used by every Host of ours: the listgate command and the tests.
+// A feature module loaded as the system loads libraries (dlopen on Linux,
+// LoadLibraryA on Windows), its seven entry points looked up by name. Used by
+// every Host of ours: the listgate command and the tests. One source file per
+// kind of system implements it (feature_module_posix.cpp,
+// feature_module_windows.cpp); host/CMakeLists.txt picks one.
 #ifndef LISTGATE_HOST_FEATURE_MODULE_H
 #define LISTGATE_HOST_FEATURE_MODULE_H
 
@@ -36,7 +39,7 @@ class FeatureModule {
 
  private:
   std::string path_;
-  void* handle_ = nullptr;
+  void* handle_ = nullptr;  // what dlopen or LoadLibraryA answered
 };
 
 }  // namespace listgate

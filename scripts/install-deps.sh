@@ -7,8 +7,12 @@
 # no terminal to ask on, it says what is missing and how to install it, and
 # fails.
 set -euo pipefail
+# The Windows builds: MinGW-w64 for the 32- and 64-bit DLL, Wine to run the
+# 64-bit tests (without recommends: no X11, sound or font packages, which
+# console programs under Wine do not need).
 packages=(cmake make g++ g++-multilib qemu-user googletest libgtest-dev libbenchmark-dev
-          clang libclang-rt-dev libcli11-dev crashmail binutils)
+          clang libclang-rt-dev libcli11-dev crashmail binutils
+          g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds and tests everything on a fresh machine: the native, 32-bit and
-# sanitizer builds, then a bounded run of every fuzz target.
+# sanitizer builds, the Windows module (the 32-bit DLL and its zip, its export
+# table checked; the 64-bit one with its tests under Wine), then a bounded run
+# of every fuzz target.
 # FUZZ_SECONDS (default 60) bounds each fuzz target's run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +19,24 @@ for preset in default i386 asan; do
   echo "=== $preset: test"
   ctest --preset "$preset" -j "$jobs"
 done
+
+# The 32-bit DLL cannot be run here (no 32-bit Wine): its test reads its
+# export table and imports with objdump. The same code's tests run on 32-bit
+# Linux (above) and, as a 64-bit DLL, on Windows under Wine (below).
+echo "=== win32: build the DLL and the zip, check the export table"
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j "$jobs"
+ctest --preset win32
+
+# cmake/wine-run.sh runs every test program: a Wine prefix of its own in
+# build-win64/wineprefix (made on the first run), WINEDEBUG=-all,err+module,
+# a UTF-8 locale, and a Wine server it starts itself and that outlives the
+# last program by a few seconds. Ended with this script all the same.
+echo "=== win64: build, tests under Wine"
+trap 'WINEPREFIX="$PWD/build-win64/wineprefix" /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 -j "$jobs"
+ctest --preset win64 -j "$jobs"
 
 echo "=== fuzz: build and bounded runs"
 cmake --preset fuzz >/dev/null

@@ -2,6 +2,7 @@
 // files missing, empty paths and directories.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/support/index_fixture.h"
@@ -102,6 +103,28 @@ TEST(Start, ADirectoryOrALaterDeletedIndexListsNothingSilently) {
   host.Screen(second);
   EXPECT_EQ(Value(second.block.action), ACTION_DEST_UNLISTED | ACTION_UNLISTED);
   EXPECT_EQ(host.Stdout(), banner);
+}
+
+// Paths are the Host's 8-bit text, passed to the system as they are: a name
+// with bytes above 127 (in the Host's code page on Windows) finds the file
+// that the C library's own file calls made under that name.
+TEST(Start, AnIndexNamedWithBytesAbove127IsFoundAndAMissingOneIsNamed) {
+  TempDir dir;
+  const std::string plain = WriteIndex(dir / "NODEX.NDX", {Address(2, 240, 5)});
+  const std::string named = dir.File("N\xC4" "DEX-\xE9.NDX");
+  ASSERT_EQ(std::rename(plain.c_str(), named.c_str()), 0);
+  const std::string missing = dir.File("M\xD6ST-\xFC.NDX");
+  TestHost host;
+  host.Init();
+  const std::string banner = host.Stdout();
+  host.Config({"ListGate", "Nodelist", missing});
+  host.Config({"ListGate", "Nodelist", named});
+  Netmail message;
+  Route(message, Address(2, 240, 5), Address(2, 240, 5));
+  message.block.action = kActionBefore;
+  host.Screen(message);
+  EXPECT_EQ(Value(message.block.action), kActionBefore) << "listed at both ends";
+  EXPECT_EQ(host.Stdout(), banner + "Error!  Nodelist index `" + missing + "' does not exist!\n");
 }
 
 TEST(Start, AFirstCallWithoutARecordStillChecksTheIndexes) {

@@ -2,9 +2,7 @@
 // whatever happens, that it caches nothing and takes no heap memory.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <string>
 
 #include "nodelist/index_search.h"
@@ -16,7 +14,7 @@ namespace {
 
 using testing::Bytes;
 using testing::IndexImage;
-using testing::NextFreeDescriptor;
+using testing::OpenFilesMark;
 using testing::NodeKey;
 using testing::RawNode;
 using testing::TempIndexFile;
@@ -54,16 +52,15 @@ TEST(FindInIndex, OpensNothingNewAndLeavesNoFileOpen) {
   Bytes cut = OneLeaf(480);
   cut.resize(cut.size() - 1);
   const TempIndexFile damaged(cut);
-  const int before = NextFreeDescriptor();
+  const long before = OpenFilesMark();
   for (int round = 0; round < 100; ++round) {
     EXPECT_EQ(FindInIndex(good.path(), &kListed, CompareAddressKey), 480);
     EXPECT_EQ(FindInIndex(damaged.path(), &kListed, CompareAddressKey), -1);
     EXPECT_EQ(FindInIndex(missing.c_str(), &kListed, CompareAddressKey), -1);
     EXPECT_EQ(FindInIndex(::testing::TempDir().c_str(), &kListed, CompareAddressKey), -1);
   }
-  EXPECT_EQ(NextFreeDescriptor(), before);
-  struct stat status {};
-  EXPECT_NE(::stat(missing.c_str(), &status), 0) << "a missing index must not be created";
+  EXPECT_EQ(OpenFilesMark(), before);
+  EXPECT_FALSE(std::filesystem::exists(missing)) << "a missing index must not be created";
 }
 
 TEST(FindInIndex, SeesTheFileAsItIsAtEachCall) {

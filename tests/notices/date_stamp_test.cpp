@@ -5,6 +5,7 @@
 
 #include "notices/date_stamp.h"
 #include "tests/support/packed_value.h"
+#include "tests/support/test_system.h"
 
 namespace listgate {
 namespace {
@@ -45,9 +46,7 @@ TEST(DateStamp, StampNowMatchesTheLocalClock) {
   const std::time_t before = std::time(nullptr);
   StampNow(&stamp);
   const std::time_t after = std::time(nullptr);
-  std::tm a{}, b{};
-  localtime_r(&before, &a);
-  localtime_r(&after, &b);
+  const std::tm a = testing::LocalTimeOf(before), b = testing::LocalTimeOf(after);
   const DateStamp first = PackDateStamp(a), last = PackDateStamp(b);
   EXPECT_TRUE((stamp.date == first.date && stamp.time == first.time) ||
               (stamp.date == last.date && stamp.time == last.time));

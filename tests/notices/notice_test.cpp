@@ -291,8 +291,7 @@ TEST_F(Notices, TheStampIsTheLocalTimeOfComposition) {
   const DateStamp stamp = host.area().calls()[1].header->written;
   bool matches = false;
   for (std::time_t t = before; t <= after; ++t) {
-    std::tm local{};
-    localtime_r(&t, &local);
+    const std::tm local = LocalTimeOf(t);
     const DateStamp then =
         Stamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     matches = matches || (stamp.date == then.date && stamp.time == then.time);

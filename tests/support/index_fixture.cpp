@@ -1,10 +1,7 @@
 #include "tests/support/index_fixture.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <tuple>
@@ -103,35 +100,16 @@ IndexImage& IndexImage::Resize(std::size_t size) {
   return *this;
 }
 
-TempIndexFile::TempIndexFile(std::span<const std::uint8_t> bytes) {
-  const char* folder = std::getenv("TMPDIR");
-  std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/nodexXXXXXX";
-  const int descriptor = ::mkstemp(pattern.data());
-  if (descriptor < 0) throw std::runtime_error("cannot create a temporary index file");
-  ::close(descriptor);
-  path_ = pattern;
-  Rewrite(bytes);
-}
+TempIndexFile::TempIndexFile(std::span<const std::uint8_t> bytes) : path_(MakeTempFile()) { Rewrite(bytes); }
 
-TempIndexFile::~TempIndexFile() { ::unlink(path_.c_str()); }
+TempIndexFile::~TempIndexFile() { std::remove(path_.c_str()); }
 
 void TempIndexFile::Rewrite(std::span<const std::uint8_t> bytes) const {
-  const int descriptor = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (descriptor < 0) throw std::runtime_error("cannot write the temporary index file");
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-    if (wrote <= 0) break;
-    done += static_cast<std::size_t>(wrote);
-  }
-  ::close(descriptor);
-  if (done != bytes.size()) throw std::runtime_error("short write of the temporary index file");
-}
-
-int NextFreeDescriptor() {
-  const int descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  ::close(descriptor);
-  return descriptor;
+  std::FILE* file = std::fopen(path_.c_str(), "wb");
+  if (file == nullptr) throw std::runtime_error("cannot write the temporary index file");
+  const std::size_t done = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), file);
+  const bool closed = std::fclose(file) == 0;
+  if (done != bytes.size() || !closed) throw std::runtime_error("short write of the temporary index file");
 }
 
 }  // namespace listgate::testing

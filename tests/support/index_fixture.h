@@ -16,6 +16,7 @@
 #include "nodelist/index_file.h"
 #include "nodelist/memory_index_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_system.h"  // OpenFilesMark: equal before and after a search that closed every file
 
 namespace listgate::testing {
 
@@ -79,10 +80,6 @@ class TempIndexFile {
 
 using nodelist::MemoryIndexFile;
 using nodelist::RecordingIndexFile;
-
-// The number the next open() would get: equal before and after a search when
-// the search closed every descriptor it opened.
-int NextFreeDescriptor();
 
 }  // namespace listgate::testing
 

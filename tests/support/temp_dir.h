@@ -3,8 +3,6 @@
 #ifndef LISTGATE_TESTS_SUPPORT_TEMP_DIR_H
 #define LISTGATE_TESTS_SUPPORT_TEMP_DIR_H
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -14,15 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_system.h"
+
 namespace listgate::testing {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "listgate-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
+  TempDir() : path_(MakeTempFolder()) {}
   ~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);

@@ -1,8 +1,5 @@
 #include "tests/support/test_host.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,39 +15,7 @@ TestHost* liveHost = nullptr;
 
 std::string ModulePath() {
   if (const char* path = std::getenv("LISTGATE_MODULE")) return path;
-  return LISTGATE_TEST_MODULE_PATH;
-}
-
-StdoutCapture::StdoutCapture() {
-  std::fflush(stdout);
-  char name[] = "/tmp/listgate-stdout-XXXXXX";
-  file_ = mkstemp(name);
-  if (file_ < 0) throw std::runtime_error("mkstemp");
-  unlink(name);
-  saved_ = dup(1);
-  dup2(file_, 1);
-}
-
-StdoutCapture::~StdoutCapture() {
-  std::fflush(stdout);
-  // What was captured, test failures among it, still reaches the real output.
-  const std::string captured = Text();
-  dup2(saved_, 1);
-  if (!captured.empty()) {
-    [[maybe_unused]] const ssize_t ignored = write(1, captured.data(), captured.size());
-  }
-  close(saved_);
-  close(file_);
-}
-
-std::string StdoutCapture::Text() const {
-  std::string text;
-  char buffer[4096];
-  off_t offset = 0;
-  for (ssize_t got; (got = pread(file_, buffer, sizeof buffer, offset)) > 0; offset += got) {
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  return text;
+  return BuiltModulePath();
 }
 
 TestArea::TestArea() {

@@ -1,4 +1,4 @@
-// A Host for tests: loads the built module with dlopen, lays out the boundary
+// A Host for tests: loads the built module as a Host does, lays out the boundary
 // records for the build it runs in, collects log lines, captures standard
 // output, and lends a netmail area whose operations record every call and can
 // be told to fail at any call.
@@ -20,29 +20,16 @@
 #include "host/feature_module.h"
 #include "host/records.h"
 #include "tests/support/packed_value.h"
+#include "tests/support/test_system.h"
 
 namespace listgate::testing {
 
-// Path of the module under test (the build's liblistgate.so).
+// Path of the module under test: LISTGATE_MODULE when set, else the build's
+// (liblistgate.so, or listgate.dll beside the test program).
 std::string ModulePath();
 
 // The exported entry points of one load of the module.
 using LoadedModule = FeatureModule;
-
-// Redirects file descriptor 1 into a temporary file for its lifetime. Text()
-// answers what has reached the descriptor: what the module flushed.
-class StdoutCapture {
- public:
-  StdoutCapture();
-  ~StdoutCapture();
-  StdoutCapture(const StdoutCapture&) = delete;
-  StdoutCapture& operator=(const StdoutCapture&) = delete;
-  std::string Text() const;
-
- private:
-  int saved_ = -1;
-  int file_ = -1;
-};
 
 // One call of an area operation, as the module made it.
 struct AreaCall {

@@ -1,3 +1,4 @@
+// The module loader on POSIX systems (Linux): dlopen and dlsym.
 #include "host/feature_module.h"
 
 #include <dlfcn.h>

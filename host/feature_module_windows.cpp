@@ -1,0 +1,69 @@
+// The module loader on Windows: LoadLibraryA and GetProcAddress, by name.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <string_view>
+
+#include "host/feature_module.h"
+
+namespace listgate {
+namespace {
+
+HMODULE AsModule(void* handle) { return static_cast<HMODULE>(handle); }
+
+// "error 126: The specified module could not be found."
+std::string Describe(DWORD error) {
+  char text[512] = {};
+  const DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                                        0, text, sizeof text, nullptr);
+  std::string reason = "error " + std::to_string(error);
+  std::string_view message(text, length);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+    message.remove_suffix(1);
+  }
+  if (!message.empty()) reason += ": " + std::string(message);
+  return reason;
+}
+
+template <typename Function>
+Function Find(HMODULE module, std::string_view name, const std::string& path) {
+  const FARPROC address = ::GetProcAddress(module, std::string(name).c_str());
+  if (address == nullptr) throw ModuleError(path + ": no entry point " + std::string(name));
+  // GetProcAddress hands every function out under one type; Windows documents
+  // the cast to the function's real type. The step through void (*)() is the
+  // cast GCC accepts without a warning about the types.
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
+}
+
+}  // namespace
+
+FeatureModule::FeatureModule(const std::string& path) : path_(path) {
+  // A library that cannot be loaded is an error to report, not a dialog box
+  // waiting for a click on a machine that nobody watches.
+  DWORD previousMode = 0;
+  const bool modeSet = ::SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previousMode) != 0;
+  const HMODULE module = ::LoadLibraryA(path.c_str());
+  const DWORD error = ::GetLastError();
+  if (modeSet) ::SetThreadErrorMode(previousMode, nullptr);
+  if (module == nullptr) throw ModuleError("cannot load the module " + path + ": " + Describe(error));
+  handle_ = module;
+  try {
+    init = Find<FeatureInitFunction>(module, kEntryPointNames[0], path);
+    config = Find<FeatureConfigFunction>(module, kEntryPointNames[1], path);
+    netmail = Find<FeatureNetmailFunction>(module, kEntryPointNames[2], path);
+    toss = Find<FeatureTossFunction>(module, kEntryPointNames[3], path);
+    scan = Find<FeatureScanFunction>(module, kEntryPointNames[4], path);
+    term = Find<FeatureTermFunction>(module, kEntryPointNames[5], path);
+    bit32 = Find<Feature32BitFunction>(module, kEntryPointNames[6], path);
+  } catch (...) {
+    ::FreeLibrary(module);
+    throw;
+  }
+}
+
+FeatureModule::~FeatureModule() {
+  if (handle_ != nullptr) ::FreeLibrary(AsModule(handle_));
+}
+
+}  // namespace listgate

@@ -234,5 +234,25 @@ TEST(MessageFileTest, FingerprintFollowsWhatTossersNeverChange) {
   EXPECT_NE(Fingerprint(Parse(other.Bytes())), base);
 }
 
+// The record of screened messages holds fingerprints from earlier runs: they
+// must never change for a message a tosser wrote (CR or CR LF line ends).
+TEST(MessageFileTest, FingerprintsOfEarlierRunsStayAsTheyWere) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::uint64_t fingerprint;
+  };
+  const Case cases[] = {
+      {"CR", "\x01INTL 2:250/3 2:240/5\r\x01MSGID: 2:240/5 00000001\rText\r", 0xd98f6f8848012069},
+      {"CR LF", "\x01INTL 2:250/3 2:240/5\r\n\x01MSGID: 2:240/5 00000001\r\nText\r\n", 0xd98f6f8848012069},
+      {"no MSGID", "\x01INTL 2:250/3 2:240/5\rText\r", 0x07ddcdab0b1bea36},
+  };
+  for (const Case& c : cases) {
+    RawMessage raw;
+    raw.text = c.text;
+    EXPECT_EQ(Fingerprint(Parse(raw.Bytes())), c.fingerprint) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace listgate::msgarea

@@ -61,6 +61,16 @@ TEST(MessageFileTest, KludgesWithCrLfEndingsAreRead) {
   EXPECT_EQ(ReadKludges(Parse(raw.Bytes()).text).msgid, "2:240/5 1234abcd");
 }
 
+// Interzone mail whose text has LF line ends was read with our zone at both
+// ends, and mail between listed nodes of other zones was bounced.
+TEST(MessageFileTest, InterzoneMailWithLfLineEndsKeepsItsZones) {
+  RawMessage raw;
+  raw.text = "\x01INTL 1:250/3 3:240/5\n\x01" "FMPT 12\n\x01TOPT 7\nText\n";
+  const MessageHeader header = ModuleView(raw);
+  EXPECT_TRUE(SameAddress(header.orig, NodeAddress{3, 240, 5, 12}));
+  EXPECT_TRUE(SameAddress(header.dest, NodeAddress{1, 250, 3, 7}));
+}
+
 TEST(MessageFileTest, NamesEndAtTheirNulOrTheirWidth) {
   RawMessage raw;
   raw.from = std::string("Bob\0stale memory", 16);

@@ -79,7 +79,9 @@ int PosixFileSystem::CreateNew(const std::string& path, unsigned mode, std::uniq
 }
 
 int PosixFileSystem::Append(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // O_NONBLOCK: a FIFO under the name fails (ENXIO) instead of waiting for a
+  // reader; a regular file is written as ever.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) return errno;
   int error = WriteAll(fd, bytes);
   if (::close(fd) != 0 && error == 0) error = errno;

@@ -18,48 +18,6 @@ namespace {
 
 constexpr int kMaxNumberTries = 1000;
 
-// `path` is taken relative to the directory `directoryFd` (or AT_FDCWD).
-bool ReadWholeFile(int directoryFd, const std::string& path, std::vector<std::uint8_t>& bytes, FileFacts& facts,
-                   std::string& reason) {
-  const int fd = ::openat(directoryFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    reason = std::string("cannot be opened: ") + std::strerror(errno);
-    return false;
-  }
-  struct stat status {};
-  bool ok = ::fstat(fd, &status) == 0;
-  if (!ok) {
-    reason = std::string("cannot be examined: ") + std::strerror(errno);
-  } else if (!S_ISREG(status.st_mode)) {
-    reason = "not a regular file";
-    ok = false;
-  } else if (static_cast<std::uintmax_t>(status.st_size) > kMaxMessageFileSize) {
-    reason = "larger than " + std::to_string(kMaxMessageFileSize) + " bytes";
-    ok = false;
-  }
-  if (ok) {
-    facts.modified = status.st_mtime;
-    facts.mode = static_cast<unsigned>(status.st_mode & 07777);
-    bytes.resize(static_cast<std::size_t>(status.st_size));
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-      const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        reason = std::string("cannot be read: ") + std::strerror(errno);
-        ok = false;
-      } else if (got == 0) {
-        bytes.resize(done);  // shrank while we read it
-        break;
-      } else {
-        done += static_cast<std::size_t>(got);
-      }
-    }
-  }
-  ::close(fd);
-  return ok;
-}
-
 }  // namespace
 
 std::uint32_t MessageNumberOf(const std::string& name) {
@@ -126,7 +84,9 @@ bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& rea
       hasHighWaterRecord = true;
       continue;
     }
-    entries.push_back(AreaEntry{number, name});
+    const bool notRegular = item->d_type == DT_FIFO || item->d_type == DT_SOCK || item->d_type == DT_CHR ||
+                            item->d_type == DT_BLK || item->d_type == DT_DIR;
+    entries.push_back(AreaEntry{number, name, notRegular});
   }
   ::closedir(dir);
   std::sort(entries.begin(), entries.end(),
@@ -138,7 +98,8 @@ bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& rea
     std::vector<std::uint8_t> bytes;
     FileFacts facts;
     std::string ignored;
-    if (ReadWholeFile(AT_FDCWD, PathOf("1.msg"), bytes, facts, ignored) && bytes.size() >= kHeaderSize) {
+    if (ReadMessageFile(AT_FDCWD, PathOf("1.msg"), kMaxMessageFileSize, bytes, facts, ignored) &&
+        bytes.size() >= kHeaderSize) {
       highWater_ = fidonet::LoadLe16(bytes.data() + kReplyToOffset);
     }
   }
@@ -147,12 +108,16 @@ bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& rea
 }
 
 bool NetmailArea::Read(const AreaEntry& entry, StoredMessage& message, FileFacts& facts, std::string& reason) const {
+  if (entry.notRegular) {
+    reason = "not a regular file";
+    return false;
+  }
   std::vector<std::uint8_t> bytes;
   // Through the locked directory's descriptor when there is one: no walk of
   // the whole path for each of thousands of files.
   const bool viaDirectory = lockFd_ >= 0;
-  if (!ReadWholeFile(viaDirectory ? lockFd_ : AT_FDCWD, viaDirectory ? entry.name : PathOf(entry.name), bytes, facts,
-                     reason)) {
+  if (!ReadMessageFile(viaDirectory ? lockFd_ : AT_FDCWD, viaDirectory ? entry.name : PathOf(entry.name),
+                       kMaxMessageFileSize, bytes, facts, reason)) {
     return false;
   }
   return ParseStoredMessage(bytes, message, reason);

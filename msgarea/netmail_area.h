@@ -16,18 +16,16 @@
 #include "files/atomic_file.h"
 #include "files/file_system.h"
 #include "msgarea/message_file.h"
+#include "msgarea/message_reader.h"
 
 namespace listgate::msgarea {
 
 struct AreaEntry {
   std::uint32_t number = 0;
   std::string name;  // as found: "12.msg" or "12.MSG"
-};
-
-// What Read found besides the message.
-struct FileFacts {
-  std::time_t modified = 0;
-  unsigned mode = 0644;
+  // The folder's listing says it is a FIFO, a socket, a device or a folder:
+  // Read never opens it (opening a device may set its driver going).
+  bool notRegular = false;
 };
 
 class NetmailArea {

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,6 +202,23 @@ TEST(ScreenRunTest, DamagedFilesAreLoggedAndLeftAsTheyAre) {
   EXPECT_NE(area.Log().find(" LGAT 10.msg: not a regular file; left as it is\n"), std::string::npos);
   // Notices go above every number taken, the damaged ones included.
   EXPECT_TRUE(area.Messages().count("11.msg"));
+}
+
+// A named pipe called 3.msg blocked the run, and the dry run, for ever while
+// it held the area's lock.
+TEST(ScreenRunTest, AFifoInTheAreaNeverHangsTheRunNorTheDryRun) {
+  ::alarm(120);  // a wait for ever ends the test instead
+  for (const bool dryRun : {true, false}) {
+    ScreenFixture area;
+    area.Put("2.msg", Netmail("Anna", {2, 240, 5, 0}, "Bert", {2, 240, 9, 0}, 0x0101, "Both listed\r", 2));
+    ASSERT_EQ(::mkfifo(area.message("3.msg").c_str(), 0644), 0);
+    const modulehost::ScreenSummary summary = area.Run(area.RealConfig(), RealModulePath(), dryRun);
+    EXPECT_EQ(summary.screened, 1) << dryRun;
+    EXPECT_EQ(summary.damaged, 1) << dryRun;
+    EXPECT_NE(area.Log().find(" LGAT 3.msg: not a regular file; left as it is\n"), std::string::npos) << dryRun;
+    EXPECT_EQ(std::filesystem::status(area.message("3.msg")).type(), std::filesystem::file_type::fifo) << dryRun;
+  }
+  ::alarm(0);
 }
 
 // Fail each file operation of a run in turn. Every message is then either as

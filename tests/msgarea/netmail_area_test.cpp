@@ -2,7 +2,11 @@
 // replacements and removals that are whole or not at all.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/faulty_file_system.h"
@@ -119,6 +123,42 @@ TEST(NetmailAreaTest, ReadRefusesWhatIsNoMessage) {
   EXPECT_EQ(reason, "larger than 4194304 bytes");
   EXPECT_FALSE(area.Read(AreaEntry{7, "7.msg"}, message, facts, reason));
   EXPECT_EQ(reason, "cannot be opened: No such file or directory");
+}
+
+// A FIFO called 3.msg held the run (and the area's lock) for ever: opening
+// it waited for a writer. A socket said "cannot be opened: No such device or
+// address", as if the disk were at fault.
+TEST(NetmailAreaTest, AFifoASocketOrADeviceIsNotARegularFileAndNeverWaitedOn) {
+  ::alarm(60);  // a wait for ever ends the test instead
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "3.msg").c_str(), 0644), 0);
+  const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir / "4.msg";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  // A device node (the null device) needs root to make.
+  const bool device = ::mknod((dir / "5.msg").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+  PosixFileSystem files;
+  NetmailArea area(dir.path(), files);
+  std::vector<AreaEntry> listed;
+  std::string reason;
+  ASSERT_TRUE(area.TakeSnapshot(listed, reason)) << reason;
+  std::vector<AreaEntry> unlisted;  // as if the folder's listing did not tell the type
+  for (const AreaEntry& entry : listed) unlisted.push_back(AreaEntry{entry.number, entry.name});
+  EXPECT_EQ(listed.size(), device ? 3u : 2u);
+  for (const auto* entries : {&listed, &unlisted}) {
+    for (const AreaEntry& entry : *entries) {
+      StoredMessage message;
+      FileFacts facts;
+      EXPECT_FALSE(area.Read(entry, message, facts, reason)) << entry.name;
+      EXPECT_EQ(reason, "not a regular file") << entry.name;
+    }
+  }
+  ::close(socketFd);
+  ::alarm(0);
 }
 
 TEST(NetmailAreaTest, OneRunAtATime) {

@@ -166,6 +166,13 @@ StoredMessage RewriteStored(const StoredMessage& message, std::uint32_t attr, st
   return rewritten;
 }
 
+bool IsHighWaterRecord(const StoredMessage& message) {
+  for (const std::size_t offset : {kDestNodeOffset, kOrigNodeOffset, kOrigNetOffset, kDestNetOffset}) {
+    if (Word(message.header, offset) != 0) return false;
+  }
+  return message.text.empty();
+}
+
 std::uint64_t Fingerprint(const StoredMessage& message) {
   std::uint64_t hash = fidonet::kFnv1aStart;
   const RawHeader& raw = message.header;

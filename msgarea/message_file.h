@@ -85,6 +85,15 @@ StoredMessage ComposeNotice(const MessageHeader& header, std::string_view body, 
 // destPoint. The rest of the stored text stays as it was.
 StoredMessage RewriteStored(const StoredMessage& message, std::uint32_t attr, std::uint16_t destPoint);
 
+// Whether the message is a high-water record, as CrashMail keeps one in
+// 1.msg (from "CrashMail II" to "All", subject "HighWater mark", the mark in
+// replyTo): the net and node numbers of both ends are 0, and there is no
+// text. The shape decides, not the file's name nor the words in the header,
+// which tools write as they like: a file with no address and no text has
+// nothing to screen or deliver, while a netmail that a tosser such as husky's
+// hpt stores as 1.msg has its addresses, and is screened like any message.
+bool IsHighWaterRecord(const StoredMessage& message);
+
 // A fingerprint of what identifies a message and what tossers never change:
 // names, subject, DateTime, header net/node numbers and the MSGID line.
 std::uint64_t Fingerprint(const StoredMessage& message);

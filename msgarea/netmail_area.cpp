@@ -64,7 +64,6 @@ bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& rea
   }
   entries.clear();
   std::uint32_t highest = 1;
-  bool hasHighWaterRecord = false;
   std::vector<std::string> stale;
   for (;;) {
     errno = 0;
@@ -80,10 +79,6 @@ bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& rea
     const std::uint32_t number = MessageNumberOf(name);
     if (number == 0) continue;
     highest = std::max(highest, number);
-    if (number == 1) {
-      hasHighWaterRecord = true;
-      continue;
-    }
     const bool notRegular = item->d_type == DT_FIFO || item->d_type == DT_SOCK || item->d_type == DT_CHR ||
                             item->d_type == DT_BLK || item->d_type == DT_DIR;
     entries.push_back(AreaEntry{number, name, notRegular});
@@ -93,18 +88,30 @@ bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& rea
             [](const AreaEntry& a, const AreaEntry& b) { return a.number != b.number ? a.number < b.number : a.name < b.name; });
   for (const std::string& name : stale) files_.Unlink(PathOf(name));
 
+  // 1.msg is a message like any other unless it holds a high-water record,
+  // the only place a high-water mark is read from.
   highWater_ = 0;
-  if (hasHighWaterRecord) {
-    std::vector<std::uint8_t> bytes;
-    FileFacts facts;
-    std::string ignored;
-    if (ReadMessageFile(AT_FDCWD, PathOf("1.msg"), kMaxMessageFileSize, bytes, facts, ignored) &&
-        bytes.size() >= kHeaderSize) {
-      highWater_ = fidonet::LoadLe16(bytes.data() + kReplyToOffset);
+  std::vector<AreaEntry> messages;
+  messages.reserve(entries.size());
+  for (AreaEntry& entry : entries) {
+    const std::optional<std::uint16_t> mark = entry.number == 1 ? HighWaterMarkIn(entry) : std::nullopt;
+    if (mark) {
+      highWater_ = std::max<std::uint32_t>(highWater_, *mark);
+    } else {
+      messages.push_back(std::move(entry));
     }
   }
+  entries = std::move(messages);
   nextNumber_ = std::max(highest, highWater_) + 1;
   return true;
+}
+
+std::optional<std::uint16_t> NetmailArea::HighWaterMarkIn(const AreaEntry& entry) const {
+  StoredMessage message;
+  FileFacts facts;
+  std::string ignored;  // a 1.msg that cannot be read is reported when it is screened
+  if (!Read(entry, message, facts, ignored) || !IsHighWaterRecord(message)) return std::nullopt;
+  return fidonet::LoadLe16(message.header.data() + kReplyToOffset);
 }
 
 bool NetmailArea::Read(const AreaEntry& entry, StoredMessage& message, FileFacts& facts, std::string& reason) const {

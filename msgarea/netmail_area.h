@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,10 @@ class NetmailArea {
   // holds it.
   bool Lock(std::string& reason);
 
-  // The messages of the area in number order, 1.msg (the high-water record)
-  // left out; with `sweep`, removes temporary files left by a killed run.
-  // False (and a reason) when the directory cannot be read.
+  // The messages of the area in number order, a high-water record in 1.msg
+  // left out (an ordinary message there is in); with `sweep`, removes
+  // temporary files left by a killed run. False (and a reason) when the
+  // directory cannot be read.
   bool TakeSnapshot(std::vector<AreaEntry>& entries, std::string& reason, bool sweep = true);
   std::uint32_t highWaterMark() const { return highWater_; }
 
@@ -77,6 +79,9 @@ class NetmailArea {
   int SyncData() { return files_.SyncFileSystem(directory_); }
 
  private:
+  // The mark of a high-water record in `entry`; nothing when it holds none.
+  std::optional<std::uint16_t> HighWaterMarkIn(const AreaEntry& entry) const;
+
   std::string directory_;
   files::FileSystem& files_;
   int lockFd_ = -1;

@@ -221,6 +221,22 @@ TEST(ScreenRunTest, AFifoInTheAreaNeverHangsTheRunNorTheDryRun) {
   ::alarm(0);
 }
 
+// husky's hpt stores the first netmail of an empty area as 1.msg, and the
+// run skipped 1.msg as a high-water record: transit mail to an unlisted node
+// went out unscreened.
+TEST(ScreenRunTest, TransitMailStoredAs1MsgIsScreened) {
+  ScreenFixture area;
+  area.Put("1.msg", Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_PRIVATE | ATTR_IN_TRANSIT,
+                            "Transit\r", 1));
+  const auto before = area.Messages();
+  const modulehost::ScreenSummary summary = area.Run(area.RealConfig());
+  EXPECT_EQ(summary.screened, 1);
+  EXPECT_EQ(summary.notices, 1);
+  const auto after = area.Messages();
+  EXPECT_EQ(AttrOf(after.at("1.msg")), AttrOf(before.at("1.msg")) | ATTR_SENT | ATTR_ORPHAN);
+  EXPECT_EQ(NewMessages(before, after).count("2.msg"), 1u);  // never 1.msg, as ever
+}
+
 // Fail each file operation of a run in turn. Every message is then either as
 // it was or exactly as a clean run leaves it; a deleted one has its notice;
 // every new message is whole. A second, clean run then finishes the work.

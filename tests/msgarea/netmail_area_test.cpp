@@ -20,6 +20,7 @@ using files::PosixFileSystem;
 
 using testing::DirectoryContents;
 using testing::FaultyFileSystem;
+using testing::HighWaterRecord;
 using testing::RawMessage;
 using testing::ReadBytes;
 using testing::TempDir;
@@ -53,9 +54,7 @@ TEST(NetmailAreaTest, MessageNumbersFromNames) {
 
 TEST(NetmailAreaTest, SnapshotInNumberOrderWithoutTheHighWaterRecord) {
   TempDir dir;
-  RawMessage highWater;
-  highWater.replyTo = 50;
-  WriteBytes(dir / "1.msg", highWater.Bytes());
+  WriteBytes(dir / "1.msg", HighWaterRecord(50).Bytes());
   for (const char* name : {"10.msg", "2.MSG", "3.msg", "007.msg", "notes.msg", "5.msg.bak"}) {
     WriteBytes(dir / name, RawMessage().Bytes());
   }
@@ -72,6 +71,52 @@ TEST(NetmailAreaTest, SnapshotInNumberOrderWithoutTheHighWaterRecord) {
   std::uint32_t number = 0;
   ASSERT_EQ(area.StoreNew(Message("new\r"), number), 0);
   EXPECT_EQ(number, 51u);  // above the high-water mark
+}
+
+// 1.msg was left out whatever it held, and its replyTo taken for a mark:
+// husky's hpt stores the first netmail of an empty area there, and transit
+// mail to an unlisted node went out unscreened.
+TEST(NetmailAreaTest, OneMsgIsAMessageUnlessItIsAHighWaterRecord) {
+  struct Case {
+    const char* name;
+    RawMessage raw;
+    bool isMessage;
+    std::uint32_t mark;
+  };
+  RawMessage withText = HighWaterRecord(50);
+  withText.text = "\x01INTL 2:999/4 2:240/5\rHello\r";
+  RawMessage withAddress = HighWaterRecord(50);
+  withAddress.destNet = 999;
+  RawMessage otherWords = HighWaterRecord(50);  // another tool's names and attributes
+  otherWords.from = "Tosser";
+  otherWords.subject = "";
+  otherWords.attr = 0;
+  RawMessage netmail;  // as hpt stores it
+  netmail.replyTo = 50;
+  const Case cases[] = {
+      {"CrashMail's record", HighWaterRecord(50), false, 50},
+      {"the same shape from another tool", otherWords, false, 50},
+      {"a netmail", netmail, true, 0},
+      {"a record's names with text", withText, true, 0},
+      {"a record's names with an address", withAddress, true, 0},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteBytes(dir / "1.msg", c.raw.Bytes());
+    WriteBytes(dir / "3.msg", RawMessage().Bytes());
+    PosixFileSystem files;
+    NetmailArea area(dir.path(), files);
+    std::vector<AreaEntry> entries;
+    std::string reason;
+    ASSERT_TRUE(area.TakeSnapshot(entries, reason)) << reason;
+    EXPECT_EQ(Names(entries), c.isMessage ? (std::vector<std::string>{"1.msg", "3.msg"})
+                                          : (std::vector<std::string>{"3.msg"}))
+        << c.name;
+    EXPECT_EQ(area.highWaterMark(), c.mark) << c.name;
+    std::uint32_t number = 0;
+    ASSERT_EQ(area.StoreNew(Message("new\r"), number), 0) << c.name;
+    EXPECT_EQ(number, c.isMessage ? 4u : 51u) << c.name;
+  }
 }
 
 TEST(NetmailAreaTest, NewNumbersSkipEveryNumberTaken) {

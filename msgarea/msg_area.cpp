@@ -14,7 +14,7 @@ using modulehost::Action;
 using modulehost::ChangeIntent;
 using modulehost::ChangeResult;
 
-std::string Reason(int error) { return std::strerror(error); }
+std::string Reason(int error) { return FailureText(error); }
 
 std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -130,6 +130,7 @@ bool MsgArea::Finish(ChangeIntent& intent, const std::vector<AreaEntry>& entries
       log_('!', intent.name + ": cannot store its notice, which an earlier run began: " + Reason(error));
       return false;
     }
+    LogNumberingWarning();
     msgids[msgid] = true;
     Remember(std::to_string(number) + ".msg", Fingerprint(notice));
     log_('+', "notice " + std::to_string(number) + ".msg stored, which an earlier run began");
@@ -289,6 +290,7 @@ std::vector<ChangeResult> MsgArea::Commit() {
       Remember(name, Fingerprint(staged.notices[i]));
     }
   }
+  LogNumberingWarning();
   if (const int error = area_.Sync(); error != 0) {
     for (Staged& staged : staged_) {
       if (ok(staged) && staged.intent) Fail(staged, "cannot sync the netmail directory (" + Reason(error) + ")");
@@ -337,6 +339,10 @@ std::vector<ChangeResult> MsgArea::Commit() {
   staged_.clear();
   stagedBytes_ = 0;
   return results;
+}
+
+void MsgArea::LogNumberingWarning() {
+  if (const std::string warning = area_.TakeNumberingWarning(); !warning.empty()) log_('!', warning);
 }
 
 void MsgArea::Remember(const std::string& name, std::uint64_t fingerprint) {

@@ -72,6 +72,7 @@ class MsgArea final : public modulehost::Area {
   bool FinishPending(std::vector<modulehost::ChangeIntent> pending, std::string& reason);
   void Fail(Staged& staged, const std::string& failure);
   void Remember(const std::string& name, std::uint64_t fingerprint);
+  void LogNumberingWarning();
 
   files::FileSystem& files_;
   NetmailArea area_;

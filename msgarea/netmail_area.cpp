@@ -63,7 +63,7 @@ bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& rea
     return false;
   }
   entries.clear();
-  std::uint32_t highest = 1;
+  std::vector<std::uint32_t> taken;
   std::vector<std::string> stale;
   for (;;) {
     errno = 0;
@@ -78,7 +78,7 @@ bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& rea
     if (sweep && files::IsTemporaryName(name)) stale.push_back(name);
     const std::uint32_t number = MessageNumberOf(name);
     if (number == 0) continue;
-    highest = std::max(highest, number);
+    taken.push_back(number);
     const bool notRegular = item->d_type == DT_FIFO || item->d_type == DT_SOCK || item->d_type == DT_CHR ||
                             item->d_type == DT_BLK || item->d_type == DT_DIR;
     entries.push_back(AreaEntry{number, name, notRegular});
@@ -102,7 +102,8 @@ bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& rea
     }
   }
   entries = std::move(messages);
-  nextNumber_ = std::max(highest, highWater_) + 1;
+  numbers_ = MessageNumbers(std::move(taken), highWater_);
+  warnedOfGaps_ = false;
   return true;
 }
 
@@ -147,17 +148,29 @@ int NetmailArea::WriteAside(const StoredMessage& message, unsigned mode, bool sy
 int NetmailArea::LinkNew(files::AtomicFile& file, std::uint32_t& number) {
   int error = EEXIST;
   for (int tries = 0; tries < kMaxNumberTries && error == EEXIST; ++tries) {
-    if (nextNumber_ < 2 || nextNumber_ == 0xFFFFFFFFu) {
-      error = ENOSPC;  // no number left
-      break;
-    }
-    error = file.LinkTo(PathOf(std::to_string(nextNumber_) + ".msg"));
-    if (error == 0) number = nextNumber_;
-    ++nextNumber_;  // taken now, by us or by somebody else
+    const std::optional<std::uint32_t> next = numbers_.Next();
+    if (!next) return kNoNumberLeft;
+    error = file.LinkTo(PathOf(std::to_string(*next) + ".msg"));
+    if (error == 0) number = *next;
   }
   if (error != 0) return error;
   unsynced_ = true;
   return 0;
+}
+
+std::string NetmailArea::TakeNumberingWarning() {
+  if (!numbers_.inGaps() || warnedOfGaps_) return std::string();
+  warnedOfGaps_ = true;
+  return "no message number left above " + std::to_string(numbers_.highest()) +
+         ".msg; new messages take free numbers below it, above the high-water mark; renumber the area";
+}
+
+std::string FailureText(int error) {
+  if (error == kNoNumberLeft) {
+    return "no message number left, neither above the highest nor in a gap above the high-water mark; renumber "
+           "the area";
+  }
+  return std::strerror(error);
 }
 
 int NetmailArea::ReplaceWith(files::AtomicFile& file, const AreaEntry& entry) {

@@ -17,6 +17,7 @@
 #include "files/atomic_file.h"
 #include "files/file_system.h"
 #include "msgarea/message_file.h"
+#include "msgarea/message_numbers.h"
 #include "msgarea/message_reader.h"
 
 namespace listgate::msgarea {
@@ -54,10 +55,10 @@ class NetmailArea {
   // Reads one message file; false (and a reason) for a file that is no message.
   bool Read(const AreaEntry& entry, StoredMessage& message, FileFacts& facts, std::string& reason) const;
 
-  // Stores a new message as N.msg, N above every number taken and above the
-  // high-water mark, never 1; the file appears only when complete and its
-  // data synced. 0 and the number, or an errno value; nothing is left behind
-  // on failure.
+  // Stores a new message as N.msg, N numbered as MessageNumbers says: above
+  // every number taken and above the high-water mark, never 1; the file
+  // appears only when complete and its data synced. 0 and the number, or an
+  // errno value or kNoNumberLeft; nothing is left behind on failure.
   int StoreNew(const StoredMessage& message, std::uint32_t& number);
   // Writes a message under a temporary name in the area, for LinkNew or
   // ReplaceWith once its data is on the disk (synced here, or by the caller
@@ -65,6 +66,9 @@ class NetmailArea {
   int WriteAside(const StoredMessage& message, unsigned mode, bool syncData, files::AtomicFile& file);
   // Gives a file written aside the next free number (as StoreNew numbers).
   int LinkNew(files::AtomicFile& file, std::uint32_t& number);
+  // Once the numbers above the highest have run out and new messages go
+  // into gaps: what the sysop should read in the log, once; else empty.
+  std::string TakeNumberingWarning();
   // Puts a file written aside in the place of a message.
   int ReplaceWith(files::AtomicFile& file, const AreaEntry& entry);
   // Replaces a message by a complete new version (temporary file, rename).
@@ -86,9 +90,17 @@ class NetmailArea {
   files::FileSystem& files_;
   int lockFd_ = -1;
   std::uint32_t highWater_ = 0;
-  std::uint32_t nextNumber_ = 2;
+  MessageNumbers numbers_;
+  bool warnedOfGaps_ = false;
   bool unsynced_ = false;
 };
+
+// What StoreNew and LinkNew answer when no number is left for a new message.
+inline constexpr int kNoNumberLeft = -1;
+
+// The words for what the area's operations answer: an errno value, or
+// kNoNumberLeft.
+std::string FailureText(int error);
 
 // The number of a message file name: decimal without leading zeros, then
 // ".msg" in any case; 0 for any other name.

@@ -237,6 +237,28 @@ TEST(ScreenRunTest, TransitMailStoredAs1MsgIsScreened) {
   EXPECT_EQ(NewMessages(before, after).count("2.msg"), 1u);  // never 1.msg, as ever
 }
 
+// A stray 4294967294.msg used up the numbers: every notice then failed with
+// "No space left on device". Notices go into a gap, above the high-water
+// mark, and the log says what is wrong.
+TEST(ScreenRunTest, AStrayMessageAtTheTopNumberSendsNoticesIntoAGapAboveTheHighWaterMark) {
+  for (const bool highWater : {false, true}) {
+    ScreenFixture area;
+    if (highWater) area.Put("1.msg", HighWaterRecord(10));
+    area.Put("3.msg", Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "Bounce\r", 3));
+    area.Put("4294967294.msg", Netmail("Anna", {2, 240, 5, 0}, "Bert", {2, 240, 9, 0}, ATTR_LOCAL, "Listed\r", 4));
+    const auto before = area.Messages();
+    const modulehost::ScreenSummary summary = area.Run(area.RealConfig());
+    EXPECT_EQ(summary.notices, 1) << highWater;
+    EXPECT_EQ(summary.failed, 0) << highWater;
+    const auto notices = NewMessages(before, area.Messages());
+    EXPECT_EQ(notices.count(highWater ? "11.msg" : "2.msg"), 1u) << highWater;
+    EXPECT_NE(area.Log().find(" LGAT no message number left above 4294967294.msg; new messages take free numbers "
+                              "below it, above the high-water mark; renumber the area\n"),
+              std::string::npos)
+        << area.Log();
+  }
+}
+
 // Fail each file operation of a run in turn. Every message is then either as
 // it was or exactly as a clean run leaves it; a deleted one has its notice;
 // every new message is whole. A second, clean run then finishes the work.

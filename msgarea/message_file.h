@@ -49,13 +49,18 @@ using RawHeader = std::array<std::uint8_t, kHeaderSize>;
 struct StoredMessage {
   RawHeader header{};
   std::string text;  // from offset 190 to the first NUL or the end of the file
+  // What follows the text as stored: its NUL and whatever a tool left after
+  // it (empty for a file without a NUL). Never handed to the module, no part
+  // of the fingerprint; a rewrite puts it back as it was.
+  std::string tail = std::string(1, '\0');
 };
 
 // Splits the bytes of a file; false (and a reason) for bytes that hold no
 // message: shorter than a header, or larger than kMaxMessageFileSize.
 bool ParseStoredMessage(std::span<const std::uint8_t> bytes, StoredMessage& message, std::string& reason);
 
-// Header, text and one NUL.
+// Header, text and tail: the bytes of the file as they were read, or, for a
+// message composed here, its text and one NUL.
 std::vector<std::uint8_t> SerializeStoredMessage(const StoredMessage& message);
 
 // The field up to its first NUL, within its width.
@@ -82,7 +87,7 @@ StoredMessage ComposeNotice(const MessageHeader& header, std::string_view body, 
 // The stored message with the module's changes: the attribute word (low 16
 // bits of `attr`) and, when `destPoint` differs from the TOPT point, the TOPT
 // line (removed for point 0) and, in a header with zones and points, its
-// destPoint. The rest of the stored text stays as it was.
+// destPoint. The rest of the stored text, and its tail, stay as they were.
 StoredMessage RewriteStored(const StoredMessage& message, std::uint32_t attr, std::uint16_t destPoint);
 
 // Whether the message is a high-water record, as CrashMail keeps one in

@@ -191,7 +191,7 @@ void MsgArea::Stage(modulehost::Change change) {
     return;
   }
   staged.held = held_;
-  stagedBytes_ += held_.stored.text.size();
+  stagedBytes_ += held_.stored.text.size() + held_.stored.tail.size();
   const std::time_t now = std::time(nullptr);
   for (const modulehost::Notice& notice : staged.change.notices) {
     staged.notices.push_back(ComposeNotice(notice.header, notice.text, record_.TakeSerial(now), now));

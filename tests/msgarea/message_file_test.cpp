@@ -212,6 +212,38 @@ TEST(MessageFileTest, RewriteChangesTheAttributeWordAndKeepsTheStoredText) {
   EXPECT_EQ(Fingerprint(marked), Fingerprint(stored));
 }
 
+// A rewrite stored the text and one NUL: the bytes a tool left after the
+// NUL were lost. Only the attribute word and the TOPT line may change.
+TEST(MessageFileTest, ARewriteKeepsTheBytesAfterTheNul) {
+  struct Case {
+    const char* name;
+    std::string afterNul;
+    bool endsWithNul;
+  };
+  const Case cases[] = {
+      {"stale bytes after the NUL", std::string("stale\x01INTL 9:9/9 9:9/9\r\0more", 31), true},
+      {"several NULs", std::string("\0\0\0", 3), true},
+      {"no NUL at all", "", false},
+  };
+  for (const Case& c : cases) {
+    RawMessage raw;
+    raw.text = "\x01INTL 2:250/3 2:240/5\r\x01TOPT 9\rText\r";
+    raw.afterNul = c.afterNul;
+    raw.endsWithNul = c.endsWithNul;
+    const StoredMessage stored = Parse(raw.Bytes());
+    EXPECT_EQ(stored.text, raw.text) << c.name;  // the module is handed the text only
+
+    RawMessage marked = raw;
+    marked.attr = 0x0148;
+    EXPECT_EQ(SerializeStoredMessage(RewriteStored(stored, 0x0148, 9)), marked.Bytes()) << c.name;
+
+    RawMessage readdressed = raw;
+    readdressed.text = "\x01INTL 2:250/3 2:240/5\rText\r";
+    EXPECT_EQ(SerializeStoredMessage(RewriteStored(stored, 0x0100, 0)), readdressed.Bytes()) << c.name;
+    EXPECT_EQ(Fingerprint(stored), Fingerprint(Parse(readdressed.Bytes()))) << c.name;
+  }
+}
+
 TEST(MessageFileTest, RewriteToTheBossDropsTopt) {
   RawMessage raw;
   raw.words = {2, 2, 9, 0};  // the FTS-0001 header names the point, too

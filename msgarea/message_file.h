@@ -40,8 +40,16 @@ inline constexpr std::size_t kDestPointOffset = 180, kOrigPointOffset = 182;
 inline constexpr std::size_t kWrittenStampOffset = 176, kArrivedStampOffset = 180;
 inline constexpr std::size_t kReplyToOffset = 184, kAttributeOffset = 186;
 
-// A file larger than this is taken for damage, not for a message.
+// The largest message file the area reads, and so the largest it writes: a
+// file larger than this is taken for damage, not for a message.
 inline constexpr std::size_t kMaxMessageFileSize = 4u * 1024 * 1024;
+// The most ComposeNotice puts before the module's text: INTL (42 bytes at
+// most), FMPT and TOPT (12 each) and MSGID (41).
+inline constexpr std::size_t kMaxNoticeKludgesSize = 128;
+// The most a module's notice may hold (its pieces joined, NUL included), so
+// that the file it becomes is one the area reads back: header, control lines,
+// text and NUL within kMaxMessageFileSize.
+inline constexpr std::size_t kMaxNoticeSize = kMaxMessageFileSize - kHeaderSize - kMaxNoticeKludgesSize;
 
 using RawHeader = std::array<std::uint8_t, kHeaderSize>;
 

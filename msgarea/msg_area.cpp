@@ -122,7 +122,10 @@ bool MsgArea::Finish(ChangeIntent& intent, const std::vector<AreaEntry>& entries
   }
   for (const std::string& blob : intent.notices) {
     StoredMessage notice;
-    if (!ParseBlob(blob, notice)) continue;
+    if (!ParseBlob(blob, notice)) {  // never the action without its notice
+      log_('!', intent.name + ": a notice an earlier run began cannot be read from the journal; left as it is");
+      return false;
+    }
     const std::string msgid = ReadKludges(notice.text).msgid;
     if (msgids.count(msgid) != 0) continue;
     std::uint32_t number = 0;

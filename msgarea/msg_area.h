@@ -50,6 +50,7 @@ class MsgArea final : public modulehost::Area {
   void Stage(modulehost::Change change) override;
   std::vector<modulehost::ChangeResult> Commit() override;
   std::size_t StagedBytes() const override { return stagedBytes_; }
+  std::size_t MaxNoticeSize() const override { return kMaxNoticeSize; }
   void Finish() override;
 
  private:

@@ -139,6 +139,7 @@ int NetmailArea::StoreNew(const StoredMessage& message, std::uint32_t& number) {
 
 int NetmailArea::WriteAside(const StoredMessage& message, unsigned mode, bool syncData, files::AtomicFile& file) {
   const std::vector<std::uint8_t> bytes = SerializeStoredMessage(message);
+  if (bytes.size() > kMaxMessageFileSize) return EFBIG;  // the area would not read it back
   int error = file.Create(directory_, "msg", mode);
   if (error == 0) error = file.Write(bytes);
   if (error == 0) error = file.Finish(syncData);
@@ -188,6 +189,7 @@ int NetmailArea::Sync() {
 
 int NetmailArea::Replace(const AreaEntry& entry, const StoredMessage& message, unsigned mode) {
   const std::vector<std::uint8_t> bytes = SerializeStoredMessage(message);
+  if (bytes.size() > kMaxMessageFileSize) return EFBIG;  // the area would not read it back
   // Either version is whole; Sync makes the new one's name durable.
   if (const int error = files::WriteFileAtomically(files_, PathOf(entry.name), bytes, mode, false); error != 0) {
     return error;

@@ -10,6 +10,7 @@
 
 #include "tests/support/faulty_file_system.h"
 #include "fidonet/little_endian.h"
+#include "modulehost/change_intent.h"
 #include "msgarea/kludges.h"
 #include "msgarea/msg_area.h"
 #include "tests/support/screen_fixture.h"
@@ -257,6 +258,76 @@ TEST(ScreenRunTest, AStrayMessageAtTheTopNumberSendsNoticesIntoAGapAboveTheHighW
               std::string::npos)
         << area.Log();
   }
+}
+
+// A netmail of `fileSize` bytes from 2:240/5 to the unlisted 2:999/4.
+RawMessage BounceOfSize(std::size_t fileSize) {
+  RawMessage raw = Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "", 3);
+  raw.text.append(fileSize - raw.Bytes().size(), 'x');
+  return raw;
+}
+
+// A message just under the size limit failed on every run with no reason:
+// its notice, the message and an explanation, passed the limit the module's
+// notices were kept to; or, a little smaller, was stored as a file larger
+// than the area reads, damaged to every later run.
+TEST(ScreenRunTest, AMessageTooLargeForItsNoticeSaysWhyAndNoFileIsLargerThanTheAreaReads) {
+  struct Case {
+    const char* name;
+    std::string module;
+    std::vector<std::vector<std::string>> lines;
+    std::size_t fileSize;
+    bool stored;
+  };
+  ScreenFixture paths;
+  const Case cases[] = {
+      {"the real module", RealModulePath(), {{"ListGate", "Nodelist", paths.path("NODEX.ndx")}},
+       msgarea::kMaxMessageFileSize - 10, false},
+      {"a module with a short notice", FakeModulePath(), {{"Fake", "Notice"}}, msgarea::kMaxMessageFileSize - 10,
+       false},
+      {"a notice that just fits", FakeModulePath(), {{"Fake", "Notice"}}, msgarea::kMaxMessageFileSize - 400, true},
+  };
+  for (const Case& c : cases) {
+    ScreenFixture area;
+    area.Put("3.msg", BounceOfSize(c.fileSize));
+    auto config = area.Config(c.lines);
+    if (c.module == RealModulePath()) config = area.RealConfig();
+    const modulehost::ScreenSummary summary = area.Run(config, c.module);
+    EXPECT_EQ(summary.notices, c.stored ? 1 : 0) << c.name;
+    EXPECT_EQ(summary.failed, c.stored ? 0 : 1) << c.name;
+    if (!c.stored) {
+      EXPECT_NE(area.Log().find(" LGAT 3.msg: its notice could not be stored (the notice would be larger than " +
+                                std::to_string(msgarea::kMaxNoticeSize) + " bytes, the most the area stores); the "
+                                "message is left as it was and will be screened again\n"),
+                std::string::npos)
+          << c.name;
+    }
+    for (const auto& [name, bytes] : area.Messages()) {
+      EXPECT_LE(bytes.size(), msgarea::kMaxMessageFileSize) << c.name << ": " << name;
+    }
+    EXPECT_EQ(area.Run(config, c.module).damaged, 0) << c.name;
+  }
+}
+
+// A notice in the journal that could not be read was skipped, and its
+// message deleted all the same: deleted without its notice.
+TEST(ScreenRunTest, AJournalNoticeThatCannotBeReadNeverLetsItsMessageBeDeleted) {
+  ScreenFixture area;
+  const RawMessage message = Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "Bounce\r", 3);
+  area.Put("3.msg", message);
+  modulehost::ChangeIntent intent;
+  intent.id = 1;
+  intent.fingerprint = msgarea::Fingerprint(ParseBytes(message.Bytes()));
+  intent.name = "3.msg";
+  intent.action = modulehost::Action::kDelete;
+  intent.notices = {std::string(msgarea::kMaxMessageFileSize + 1, 'x')};  // as no notice of ours can be now
+  files::PosixFileSystem files;
+  files::IntentJournal journal(area.message(msgarea::kJournalName), files);
+  ASSERT_EQ(journal.Append({modulehost::EncodeIntent(intent)}, true), 0);
+  area.Run(area.RealConfig());
+  EXPECT_TRUE(area.Messages().count("3.msg"));
+  EXPECT_NE(area.Log().find("3.msg: a notice an earlier run began cannot be read from the journal"),
+            std::string::npos);
 }
 
 // Fail each file operation of a run in turn. Every message is then either as

@@ -200,6 +200,20 @@ TEST(MessageFileTest, NoticeWithoutADateWhileTheClockIsBefore1980GetsTheFirstDat
   EXPECT_EQ(HeaderString(notice.header, kDateTimeOffset, kDateTimeSize), "01 Jan 80  00:00:00");
 }
 
+// The notices a module may write (kMaxNoticeSize) become files the area
+// reads back, whatever their addresses.
+TEST(MessageFileTest, ANoticeOfTheLargestSizeIsAFileTheAreaReads) {
+  const NodeAddress widest{65535, 65535, 65535, 65535};
+  std::string body(kMaxNoticeSize - 1, 'x');
+  body.push_back('\0');
+  const StoredMessage notice = ComposeNotice(NoticeHeader(widest, widest), body, 0xFFFFFFFF, 0);
+  EXPECT_LE(notice.text.size() - (body.size() - 1), kMaxNoticeKludgesSize);
+  EXPECT_LE(SerializeStoredMessage(notice).size(), kMaxMessageFileSize);
+  StoredMessage reread;
+  std::string reason;
+  EXPECT_TRUE(ParseStoredMessage(SerializeStoredMessage(notice), reread, reason)) << reason;
+}
+
 TEST(MessageFileTest, RewriteChangesTheAttributeWordAndKeepsTheStoredText) {
   RawMessage raw;
   raw.attr = 0x8103;

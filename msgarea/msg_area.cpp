@@ -149,7 +149,7 @@ bool MsgArea::Finish(ChangeIntent& intent, const std::vector<AreaEntry>& entries
   } else {
     const StoredMessage rewritten = RewriteStored(current, intent.attr, intent.destPoint);
     if (SerializeStoredMessage(rewritten) == SerializeStoredMessage(current)) return true;
-    error = area_.Replace(*target, rewritten, facts.mode);
+    error = area_.Replace(*target, rewritten, AccessOf(facts));
   }
   if (error == 0) error = area_.Sync();
   if (error != 0) {
@@ -254,7 +254,7 @@ std::vector<ChangeResult> MsgArea::Commit() {
     if (!ok(staged) || !staged.intent) continue;
     for (const StoredMessage& notice : staged.notices) {
       auto file = std::make_unique<files::AtomicFile>(files_);
-      if (const int error = area_.WriteAside(notice, 0644, false, *file); error != 0) {
+      if (const int error = area_.WriteAside(notice, area_.noticeAccess(), false, *file); error != 0) {
         Fail(staged, "its notice could not be stored (" + Reason(error) + ")");
         break;
       }
@@ -265,7 +265,8 @@ std::vector<ChangeResult> MsgArea::Commit() {
       const StoredMessage rewritten =
           RewriteStored(staged.held.stored, staged.change.changed.attr, staged.change.changed.dest.point);
       staged.rewrite = std::make_unique<files::AtomicFile>(files_);
-      if (const int error = area_.WriteAside(rewritten, staged.held.facts.mode, false, *staged.rewrite); error != 0) {
+      if (const int error = area_.WriteAside(rewritten, AccessOf(staged.held.facts), false, *staged.rewrite);
+          error != 0) {
         Fail(staged, "cannot rewrite it (" + Reason(error) + ")");
       }
       wroteAny = true;

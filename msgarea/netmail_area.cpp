@@ -20,6 +20,20 @@ constexpr int kMaxNumberTries = 1000;
 
 }  // namespace
 
+files::FileAccess AccessOf(const FileFacts& facts) {
+  files::FileAccess access(facts.mode);
+  access.owner = facts.owner;
+  access.group = facts.group;
+  return access;
+}
+
+files::FileAccess NoticeAccessIn(const struct stat& folder) {
+  files::FileAccess access(0600 | (folder.st_mode & 0064));
+  access.owner = folder.st_uid;
+  access.group = folder.st_gid;
+  return access;
+}
+
 std::uint32_t MessageNumberOf(const std::string& name) {
   if (name.size() < 5 || name.size() > 14) return 0;
   const std::string_view extension = std::string_view(name).substr(name.size() - 4);
@@ -62,6 +76,8 @@ bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& rea
     reason = std::string("cannot read the netmail directory ") + directory_ + ": " + std::strerror(errno);
     return false;
   }
+  struct stat folder {};
+  if (::fstat(::dirfd(dir), &folder) == 0) noticeAccess_ = NoticeAccessIn(folder);
   entries.clear();
   std::vector<std::uint32_t> taken;
   std::vector<std::string> stale;
@@ -133,14 +149,15 @@ bool NetmailArea::Read(const AreaEntry& entry, StoredMessage& message, FileFacts
 
 int NetmailArea::StoreNew(const StoredMessage& message, std::uint32_t& number) {
   files::AtomicFile file(files_);
-  if (const int error = WriteAside(message, 0644, true, file); error != 0) return error;
+  if (const int error = WriteAside(message, noticeAccess_, true, file); error != 0) return error;
   return LinkNew(file, number);
 }
 
-int NetmailArea::WriteAside(const StoredMessage& message, unsigned mode, bool syncData, files::AtomicFile& file) {
+int NetmailArea::WriteAside(const StoredMessage& message, const files::FileAccess& access, bool syncData,
+                            files::AtomicFile& file) {
   const std::vector<std::uint8_t> bytes = SerializeStoredMessage(message);
   if (bytes.size() > kMaxMessageFileSize) return EFBIG;  // the area would not read it back
-  int error = file.Create(directory_, "msg", mode);
+  int error = file.CreateAs(directory_, "msg", access);
   if (error == 0) error = file.Write(bytes);
   if (error == 0) error = file.Finish(syncData);
   return error;
@@ -187,15 +204,10 @@ int NetmailArea::Sync() {
   return 0;
 }
 
-int NetmailArea::Replace(const AreaEntry& entry, const StoredMessage& message, unsigned mode) {
-  const std::vector<std::uint8_t> bytes = SerializeStoredMessage(message);
-  if (bytes.size() > kMaxMessageFileSize) return EFBIG;  // the area would not read it back
-  // Either version is whole; Sync makes the new one's name durable.
-  if (const int error = files::WriteFileAtomically(files_, PathOf(entry.name), bytes, mode, false); error != 0) {
-    return error;
-  }
-  unsynced_ = true;
-  return 0;
+int NetmailArea::Replace(const AreaEntry& entry, const StoredMessage& message, const files::FileAccess& access) {
+  files::AtomicFile file(files_);
+  if (const int error = WriteAside(message, access, true, file); error != 0) return error;
+  return ReplaceWith(file, entry);
 }
 
 int NetmailArea::Remove(const AreaEntry& entry) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,8 @@ class NetmailArea {
   // Writes a message under a temporary name in the area, for LinkNew or
   // ReplaceWith once its data is on the disk (synced here, or by the caller
   // for a whole batch).
-  int WriteAside(const StoredMessage& message, unsigned mode, bool syncData, files::AtomicFile& file);
+  int WriteAside(const StoredMessage& message, const files::FileAccess& access, bool syncData,
+                 files::AtomicFile& file);
   // Gives a file written aside the next free number (as StoreNew numbers).
   int LinkNew(files::AtomicFile& file, std::uint32_t& number);
   // Once the numbers above the highest have run out and new messages go
@@ -71,8 +73,12 @@ class NetmailArea {
   std::string TakeNumberingWarning();
   // Puts a file written aside in the place of a message.
   int ReplaceWith(files::AtomicFile& file, const AreaEntry& entry);
-  // Replaces a message by a complete new version (temporary file, rename).
-  int Replace(const AreaEntry& entry, const StoredMessage& message, unsigned mode);
+  // Replaces a message by a complete new version (temporary file, rename),
+  // its owner, group and mode given by `access` (AccessOf the old one).
+  int Replace(const AreaEntry& entry, const StoredMessage& message, const files::FileAccess& access);
+  // Who a new message belongs to (NoticeAccessIn the folder, as the last
+  // snapshot found it).
+  const files::FileAccess& noticeAccess() const { return noticeAccess_; }
   // Deletes a message, after Sync: every message stored before is durable
   // before anything is deleted.
   int Remove(const AreaEntry& entry);
@@ -90,10 +96,22 @@ class NetmailArea {
   files::FileSystem& files_;
   int lockFd_ = -1;
   std::uint32_t highWater_ = 0;
+  files::FileAccess noticeAccess_;
   MessageNumbers numbers_;
   bool warnedOfGaps_ = false;
   bool unsynced_ = false;
 };
+
+// A message stored in place of another keeps the old one's owner, group and
+// mode: a run as root must not take a message away from the tosser's user.
+files::FileAccess AccessOf(const FileFacts& facts);
+
+// A new message belongs to the owner and the group of the folder, so that a
+// run as root leaves the area to the user who owns it. It lets its owner read
+// and write it, the group what the folder lets the group (read, write), and
+// others read it where they may read the folder: as open as the folder is,
+// never more, and whatever the umask of the run.
+files::FileAccess NoticeAccessIn(const struct stat& folder);
 
 // What StoreNew and LinkNew answer when no number is left for a new message.
 inline constexpr int kNoNumberLeft = -1;

@@ -330,6 +330,54 @@ TEST(ScreenRunTest, AJournalNoticeThatCannotBeReadNeverLetsItsMessageBeDeleted) 
             std::string::npos);
 }
 
+struct FileOwner {
+  uid_t owner;
+  gid_t group;
+  unsigned mode;
+  bool operator==(const FileOwner&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const FileOwner& file) {
+    return out << file.owner << ":" << file.group << " " << std::oct << file.mode << std::dec;
+  }
+};
+
+FileOwner OwnerOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return FileOwner{status.st_uid, status.st_gid, static_cast<unsigned>(status.st_mode & 07777)};
+}
+
+// Run from cron with umask 077, a rewritten message became mode 0600 and a
+// notice 0600: the tosser's group could no longer read them.
+TEST(ScreenRunTest, ARewriteKeepsItsModeAndANoticeFollowsTheFolderWhateverTheUmask) {
+  ScreenFixture area;
+  area.Put("3.msg", Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "Bounce\r", 3));
+  ASSERT_EQ(::chmod(area.message("3.msg").c_str(), 0664), 0);
+  ASSERT_EQ(::chmod(area.netmail().c_str(), 0775), 0);
+  const mode_t umask = ::umask(077);
+  const modulehost::ScreenSummary summary = area.Run(area.RealConfig());
+  ::umask(umask);
+  ASSERT_EQ(summary.rewritten, 1);
+  EXPECT_EQ(OwnerOf(area.message("3.msg")).mode, 0664u);
+  EXPECT_EQ(OwnerOf(area.message("4.msg")).mode, 0664u);  // owner rw, the group's rw, others' r: as the folder
+}
+
+// Run as root over an area owned by the tosser's user, a rewritten message
+// became root's, and so did the notices.
+TEST(ScreenRunTest, RunAsRootRewrittenMessagesKeepTheirOwnerAndNoticesTakeTheFolders) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
+  ScreenFixture area;
+  area.Put("3.msg", Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "Bounce\r", 3));
+  ASSERT_EQ(::chown(area.message("3.msg").c_str(), 12345, 23456), 0);
+  ASSERT_EQ(::chmod(area.message("3.msg").c_str(), 0600), 0);
+  ASSERT_EQ(::chown(area.netmail().c_str(), 12345, 34567), 0);
+  ASSERT_EQ(::chmod(area.netmail().c_str(), 0750), 0);
+  const modulehost::ScreenSummary summary = area.Run(area.RealConfig());
+  ASSERT_EQ(summary.rewritten, 1);
+  ASSERT_EQ(summary.notices, 1);
+  EXPECT_EQ(OwnerOf(area.message("3.msg")), (FileOwner{12345, 23456, 0600}));
+  EXPECT_EQ(OwnerOf(area.message("4.msg")), (FileOwner{12345, 34567, 0640}));
+}
+
 // Fail each file operation of a run in turn. Every message is then either as
 // it was or exactly as a clean run leaves it; a deleted one has its notice;
 // every new message is whole. A second, clean run then finishes the work.

@@ -62,7 +62,12 @@ constexpr std::size_t kBatchBytes = 16u * 1024 * 1024;
 class Run {
  public:
   Run(const HostConfig& config, FeatureModule& module, Area& area, LogFile& log, const ScreenOptions& options)
-      : config_(config), module_(module), area_(area), log_(log), options_(options), moduleArea_(area.MaxNoticeSize()) {}
+      : config_(config),
+        module_(module),
+        area_(area),
+        log_(log),
+        options_(options),
+        moduleArea_(area.MaxNoticeSize()) {}
 
   ScreenSummary Go() {
     log_.Write('+', std::string("begin, listgate screen ") + (options_.dryRun ? "(dry run) " : "") + "with " +

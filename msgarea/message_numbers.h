@@ -11,6 +11,7 @@
 #ifndef LISTGATE_MSGAREA_MESSAGE_NUMBERS_H
 #define LISTGATE_MSGAREA_MESSAGE_NUMBERS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -19,7 +20,7 @@ namespace listgate::msgarea {
 
 class MessageNumbers {
  public:
-  static constexpr std::uint32_t kTop = 0xFFFFFFFEu;
+  static constexpr std::uint32_t kTop = 0xFFFFFFFEu;  // the highest number given
 
   // An empty area: numbers from 2 on.
   MessageNumbers() : MessageNumbers({}, 0) {}
@@ -44,7 +45,7 @@ class MessageNumbers {
   std::uint64_t next_;        // above everything taken; 64 bits, so that passing the top never wraps
   std::uint64_t firstNext_;   // where next_ began: every number from it to the top is given once next_ passed the top
   std::uint64_t gap_;         // the next gap to look at, above the high-water mark and below firstNext_
-  std::size_t above_ = 0;  // taken_[above_] is the first taken number not below gap_
+  std::size_t above_ = 0;     // taken_[above_] is the first taken number not below gap_
   bool inGaps_ = false;
 };
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "msgarea/kludges.h"
+#include "tests/support/packed_value.h"
 
 namespace listgate::msgarea {
 namespace {
+
+using testing::Value;
 
 TEST(KludgesTest, WithDestPointTable) {
   struct Case {
@@ -39,10 +42,10 @@ TEST(KludgesTest, KludgesOfTextsWithLfOrCrLfLineEndsAreRead) {
     const Kludges kludges = ReadKludges("\x01INTL 1:250/3 3:240/5" + end + "\x01" "FMPT 12" + end + "\x01TOPT 7" + end +
                                        "\x01MSGID: 3:240/5.12 1234abcd" + end + "Text" + end);
     ASSERT_TRUE(kludges.intlDest.has_value()) << static_cast<int>(end.back());
-    EXPECT_EQ(kludges.intlDest->zone, 1);
-    EXPECT_EQ(kludges.intlDest->net, 250);
-    EXPECT_EQ(kludges.intlOrig->zone, 3);
-    EXPECT_EQ(kludges.intlOrig->node, 5);
+    EXPECT_EQ(Value(kludges.intlDest->zone), 1);
+    EXPECT_EQ(Value(kludges.intlDest->net), 250);
+    EXPECT_EQ(Value(kludges.intlOrig->zone), 3);
+    EXPECT_EQ(Value(kludges.intlOrig->node), 5);
     EXPECT_EQ(kludges.fromPoint, 12);
     EXPECT_EQ(kludges.toPoint, 7);
     EXPECT_EQ(kludges.msgid, "3:240/5.12 1234abcd");

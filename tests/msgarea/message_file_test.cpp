@@ -229,14 +229,15 @@ TEST(MessageFileTest, RewriteChangesTheAttributeWordAndKeepsTheStoredText) {
 // A rewrite stored the text and one NUL: the bytes a tool left after the
 // NUL were lost. Only the attribute word and the TOPT line may change.
 TEST(MessageFileTest, ARewriteKeepsTheBytesAfterTheNul) {
+  using namespace std::string_literals;
   struct Case {
     const char* name;
     std::string afterNul;
     bool endsWithNul;
   };
   const Case cases[] = {
-      {"stale bytes after the NUL", std::string("stale\x01INTL 9:9/9 9:9/9\r\0more", 31), true},
-      {"several NULs", std::string("\0\0\0", 3), true},
+      {"stale bytes after the NUL", "stale\x01INTL 9:9/9 9:9/9\r\0more"s, true},
+      {"several NULs", "\0\0\0"s, true},
       {"no NUL at all", "", false},
   };
   for (const Case& c : cases) {

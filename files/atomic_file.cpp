@@ -18,6 +18,17 @@ int AtomicFile::Create(const std::string& folder, std::string_view purpose, unsi
   return error;
 }
 
+int AtomicFile::CreateAs(const std::string& folder, std::string_view purpose, const FileAccess& access) {
+  int error = Create(folder, purpose, access.mode);
+  if (error == 0) error = file_->SetAccess(access);
+  if (error != 0 && file_) {
+    file_.reset();
+    files_.Unlink(temporary_);
+    temporary_.clear();
+  }
+  return error;
+}
+
 int AtomicFile::Write(std::span<const std::uint8_t> bytes) { return file_ ? file_->Write(bytes) : EBADF; }
 
 int AtomicFile::Finish(bool syncData) {

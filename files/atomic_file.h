@@ -26,8 +26,12 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates the temporary file in `folder` (see TemporaryPath).
+  // Creates the temporary file in `folder` (see TemporaryPath), with `mode`
+  // less the umask, as open(2) does.
   int Create(const std::string& folder, std::string_view purpose, unsigned mode);
+  // The same, the file given `access` (mode whole, owner, group) before
+  // anything is written.
+  int CreateAs(const std::string& folder, std::string_view purpose, const FileAccess& access);
   int Write(std::span<const std::uint8_t> bytes);
   // Syncs the data (unless the caller syncs a whole batch of files at once
   // with FileSystem::SyncFileSystem before naming any) and closes the file.

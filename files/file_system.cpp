@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace listgate::files {
@@ -32,6 +33,20 @@ class PosixNewFile final : public NewFile {
   }
   PosixNewFile(const PosixNewFile&) = delete;
   PosixNewFile& operator=(const PosixNewFile&) = delete;
+
+  int SetAccess(const FileAccess& access) override {
+    if (access.owner || access.group) {
+      const uid_t owner = access.owner.value_or(static_cast<uid_t>(-1));
+      const gid_t group = access.group.value_or(static_cast<gid_t>(-1));
+      if (::fchown(fd_, owner, group) != 0) {
+        if (errno != EPERM) return errno;
+        // Not root: the owner stays ours, the group is given where we may.
+        if (access.group && ::fchown(fd_, static_cast<uid_t>(-1), group) != 0 && errno != EPERM) return errno;
+      }
+    }
+    // After fchown, which may clear set-id bits; whole, not less the umask.
+    return Result(::fchmod(fd_, static_cast<mode_t>(access.mode)));
+  }
 
   int Write(std::span<const std::uint8_t> bytes) override {
     if (const int error = WriteAll(fd_, bytes); error != 0) return error;
@@ -79,7 +94,9 @@ int PosixFileSystem::CreateNew(const std::string& path, unsigned mode, std::uniq
 }
 
 int PosixFileSystem::Append(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // O_NONBLOCK: a FIFO under the name fails (ENXIO) instead of waiting for a
+  // reader; a regular file is written as ever.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) return errno;
   int error = WriteAll(fd, bytes);
   if (::close(fd) != 0 && error == 0) error = errno;

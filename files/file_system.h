@@ -9,16 +9,35 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
+#include <sys/types.h>
+
 namespace listgate::files {
+
+// Who a new file belongs to and what it lets others do. A file that stands
+// in for another one (a rewritten message) takes the old one's; one that
+// joins a folder (a notice) may take the folder's owner and group, so that a
+// run as root leaves the area to the user who owns it.
+struct FileAccess {
+  // Implicit: a mode alone is an access (the process's owner, the folder's group).
+  FileAccess(unsigned permissions = 0644) : mode(permissions) {}
+  unsigned mode;                // set whole, whatever the umask of the process
+  std::optional<uid_t> owner;   // none: the process's
+  std::optional<gid_t> group;   // none: as the folder gives it
+};
 
 // A file being written, made by FileSystem::CreateNew. Going away closes it
 // if Close was not called; it never removes the file.
 class NewFile {
  public:
   virtual ~NewFile() = default;
+  // Gives the open file `access`, before it takes a name anyone looks at. An
+  // owner the process may not give (it is not root) stays the process's, and
+  // the group is given where the process may. 0 or an errno value.
+  virtual int SetAccess(const FileAccess& access) = 0;
   virtual int Write(std::span<const std::uint8_t> bytes) = 0;
   // The data written so far is on the disk.
   virtual int Sync() = 0;

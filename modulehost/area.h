@@ -91,6 +91,9 @@ class Area {
   virtual std::vector<ChangeResult> Commit() = 0;
   // How much is staged: Commit is due before it grows without bound.
   virtual std::size_t StagedBytes() const = 0;
+  // The largest notice (its text as the module's pieces come, joined, NUL
+  // included) that the area stores as a message it can read back.
+  virtual std::size_t MaxNoticeSize() const = 0;
 
   // Makes everything of the run durable and tidies the run's records; what
   // fails goes to the log.

@@ -11,13 +11,9 @@ namespace {
 // is lent: the record must be plain data.
 static_assert(std::is_standard_layout_v<AreaRecord>);
 
-// The largest notice kept: a module's notice carries one message and an
-// explanation, far below this.
-constexpr std::size_t kMaxNoticeSize = 4u * 1024 * 1024;
-
 }  // namespace
 
-ModuleArea::ModuleArea() {
+ModuleArea::ModuleArea(std::size_t maxNoticeSize) : maxNoticeSize_(maxNoticeSize) {
   operations_.openMessage = &ModuleArea::Open;
   operations_.writeMessage = &ModuleArea::Write;
   operations_.closeMessage = &ModuleArea::Close;
@@ -54,10 +50,17 @@ std::int32_t ModuleArea::Write(MessageHandle message, std::uint32_t append, Mess
   if (pending->broken) return 1;
   const bool first = append == 0;
   // The header comes with the first write and only then; text of a non-zero
-  // length needs a buffer; the whole stays within a message file's size.
-  if (first == pending->hasHeader || (first && header == nullptr) || (textLength != 0 && text == nullptr) ||
-      pending->text.size() + textLength > kMaxNoticeSize) {
+  // length needs a buffer.
+  if (first == pending->hasHeader || (first && header == nullptr) || (textLength != 0 && text == nullptr)) {
     pending->broken = true;
+    return 1;
+  }
+  // The whole stays within what the area stores: a notice that carries a
+  // message near the largest the area reads cannot, and the log says why.
+  if (pending->text.size() + textLength > self->maxNoticeSize_) {
+    pending->broken = true;
+    pending->failure = "the notice would be larger than " + std::to_string(self->maxNoticeSize_) +
+                       " bytes, the most the area stores";
     return 1;
   }
   if (first) {
@@ -77,6 +80,7 @@ std::int32_t ModuleArea::Close(MessageHandle message) {
     self->outcome_.notices.push_back(Notice{pending->header, std::move(pending->text)});
   } else {
     ++self->outcome_.failed;
+    if (self->outcome_.failure.empty()) self->outcome_.failure = pending->failure;
   }
   self->open_.erase(message);
   return whole ? 0 : 1;

@@ -20,7 +20,9 @@ namespace listgate::modulehost {
 
 class ModuleArea {
  public:
-  ModuleArea();
+  // `maxNoticeSize`: the most a notice may hold, its pieces joined (what the
+  // area stores, Area::MaxNoticeSize).
+  explicit ModuleArea(std::size_t maxNoticeSize);
   ModuleArea(const ModuleArea&) = delete;
   ModuleArea& operator=(const ModuleArea&) = delete;
 
@@ -31,6 +33,7 @@ class ModuleArea {
   struct Outcome {
     std::vector<Notice> notices;  // closed whole
     int failed = 0;               // opened but not closed whole: dropped
+    std::string failure;          // why a notice was dropped, when we refused it; else empty
   };
   // Starts the bookkeeping for one message.
   void BeginMessage() { outcome_ = Outcome{}; }
@@ -43,6 +46,7 @@ class ModuleArea {
     MessageHeader header{};
     bool hasHeader = false;
     bool broken = false;
+    std::string failure;  // why we refused it
     std::string text;
   };
   // The record the module is lent, with the way back to us behind it.
@@ -58,6 +62,7 @@ class ModuleArea {
   static std::int32_t Close(MessageHandle message);
   Pending* Find(MessageHandle message);
 
+  std::size_t maxNoticeSize_;
   AreaOperations operations_{};
   OwnedRecord owned_{};
   std::map<MessageHandle, std::unique_ptr<Pending>> open_;

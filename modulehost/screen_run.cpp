@@ -64,7 +64,12 @@ constexpr std::size_t kBatchBytes = 32u * 1024 * 1024;
 class Run {
  public:
   Run(const HostConfig& config, FeatureModule& module, Area& area, LogFile& log, const ScreenOptions& options)
-      : config_(config), module_(module), area_(area), log_(log), options_(options) {}
+      : config_(config),
+        module_(module),
+        area_(area),
+        log_(log),
+        options_(options),
+        moduleArea_(area.MaxNoticeSize()) {}
 
   ScreenSummary Go() {
     log_.Write('+', std::string("begin, listgate screen ") + (options_.dryRun ? "(dry run) " : "") + "with " +
@@ -182,8 +187,9 @@ class Run {
     switch (decision.disposition) {
       case Disposition::kRetryNextRun:
         ++summary_.failed;
-        log_.Write('!', message.name + ": its notice could not be stored; the message is left as it was and will "
-                                       "be screened again");
+        log_.Write('!', message.name + ": its notice could not be stored" +
+                            (notices.failure.empty() ? std::string() : " (" + notices.failure + ")") +
+                            "; the message is left as it was and will be screened again");
         return;
       case Disposition::kRefuseDelete:
         ++summary_.failed;

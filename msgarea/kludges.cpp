@@ -19,13 +19,16 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// Calls `visit(lineStart, lineEnd)` for each line; lineEnd is the position of
-// its CR or the end of the text; leading LFs are not part of the line.
+// Calls `visit(lineStart, lineEnd)` for each line. A line ends at a CR, at an
+// LF or at the end of the text, so that texts with CR, LF or CR LF line ends
+// all read alike; lineEnd is the position of that CR or LF (or the end).
+// LFs at the start of a line are not part of it: the LF of a CR LF pair, or
+// an empty line.
 void ForEachLine(std::string_view text, const std::function<void(std::size_t, std::size_t)>& visit) {
   std::size_t start = 0;
   while (start < text.size()) {
     while (start < text.size() && text[start] == '\n') ++start;
-    std::size_t end = text.find('\r', start);
+    std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = text.size();
     visit(start, end);
     start = end + 1;
@@ -37,9 +40,7 @@ std::optional<std::string_view> ControlArgument(std::string_view line, std::stri
   if (line.size() < tag.size() + 1 || line[0] != kSoh || line.substr(1, tag.size()) != tag) return std::nullopt;
   const std::string_view rest = line.substr(1 + tag.size());
   if (!rest.empty() && rest[0] != ' ' && rest[0] != '\t') return std::nullopt;
-  std::string_view argument = Trim(rest);
-  while (!argument.empty() && argument.back() == '\n') argument.remove_suffix(1);
-  return argument;
+  return Trim(rest);
 }
 
 }  // namespace
@@ -69,21 +70,24 @@ Kludges ReadKludges(std::string_view text) {
   return kludges;
 }
 
+// A TOPT line goes with the CR or LF that ends it (the LF of a CR LF pair
+// stays, as it belongs to no line); a changed one keeps its own line end, so
+// that no other byte of the text changes.
 std::string WithDestPoint(std::string_view text, std::uint16_t point) {
   std::string result;
   result.reserve(text.size() + 16);
-  const std::string replacement = point == 0 ? std::string() : "\x01TOPT " + std::to_string(point) + "\r";
+  const std::string line = point == 0 ? std::string() : "\x01TOPT " + std::to_string(point);
   bool replaced = false;
   std::size_t copied = 0;
   ForEachLine(text, [&](std::size_t start, std::size_t end) {
     if (!ControlArgument(text.substr(start, end - start), "TOPT")) return;
     result.append(text.substr(copied, start - copied));
-    if (!replaced) result += replacement;  // a second TOPT line goes, too
+    if (!replaced && point != 0) result += line + (end < text.size() ? text[end] : '\r');  // a second TOPT line goes
     replaced = true;
     copied = end < text.size() ? end + 1 : end;
   });
   result.append(text.substr(copied));
-  if (!replaced && point != 0) result.insert(0, replacement);
+  if (!replaced && point != 0) result.insert(0, line + "\r");
   return result;
 }
 

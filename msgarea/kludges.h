@@ -1,8 +1,8 @@
 // The control lines of a message text that carry its addressing (FTS-4001,
 // FTS-0009): SOH INTL, SOH FMPT, SOH TOPT and SOH MSGID.
 //
-// Lines end with CR; LF is ignored; a line that starts with SOH is a control
-// line.
+// Lines end with CR, LF or CR LF: tossers write CR, but a text with LF line
+// ends keeps its addresses too. A line that starts with SOH is a control line.
 #ifndef LISTGATE_MSGAREA_KLUDGES_H
 #define LISTGATE_MSGAREA_KLUDGES_H
 
@@ -26,8 +26,8 @@ struct Kludges {
 Kludges ReadKludges(std::string_view text);
 
 // The text with its TOPT line set to `point`: removed for point 0, changed
-// otherwise (added before the first line when there was none). Every other
-// byte stays.
+// otherwise (added, ending in CR, before the first line when there was none).
+// Every other byte stays.
 std::string WithDestPoint(std::string_view text, std::uint16_t point);
 
 }  // namespace listgate::msgarea

@@ -62,13 +62,14 @@ bool ParseStoredMessage(std::span<const std::uint8_t> bytes, StoredMessage& mess
   const auto textBegin = bytes.begin() + kHeaderSize;
   const auto textEnd = std::find(textBegin, bytes.end(), std::uint8_t{0});
   message.text.assign(textBegin, textEnd);
+  message.tail.assign(textEnd, bytes.end());
   return true;
 }
 
 std::vector<std::uint8_t> SerializeStoredMessage(const StoredMessage& message) {
   std::vector<std::uint8_t> bytes(message.header.begin(), message.header.end());
   bytes.insert(bytes.end(), message.text.begin(), message.text.end());
-  bytes.push_back(0);
+  bytes.insert(bytes.end(), message.tail.begin(), message.tail.end());
   return bytes;
 }
 
@@ -148,7 +149,7 @@ StoredMessage ComposeNotice(const MessageHeader& header, std::string_view body, 
   char serialText[9];
   std::snprintf(serialText, sizeof serialText, "%08x", serial);
   text += "\x01MSGID: " + AddressText(header.orig) + " " + serialText + "\r";
-  // The body's last piece ends with its NUL; the file's NUL is added on storing.
+  // The body's last piece ends with its NUL; the file's NUL is the tail's.
   text.append(body.substr(0, body.find('\0')));
   return message;
 }
@@ -164,6 +165,13 @@ StoredMessage RewriteStored(const StoredMessage& message, std::uint32_t attr, st
     }
   }
   return rewritten;
+}
+
+bool IsHighWaterRecord(const StoredMessage& message) {
+  for (const std::size_t offset : {kDestNodeOffset, kOrigNodeOffset, kOrigNetOffset, kDestNetOffset}) {
+    if (Word(message.header, offset) != 0) return false;
+  }
+  return message.text.empty();
 }
 
 std::uint64_t Fingerprint(const StoredMessage& message) {

@@ -40,8 +40,16 @@ inline constexpr std::size_t kDestPointOffset = 180, kOrigPointOffset = 182;
 inline constexpr std::size_t kWrittenStampOffset = 176, kArrivedStampOffset = 180;
 inline constexpr std::size_t kReplyToOffset = 184, kAttributeOffset = 186;
 
-// A file larger than this is taken for damage, not for a message.
+// The largest message file the area reads, and so the largest it writes: a
+// file larger than this is taken for damage, not for a message.
 inline constexpr std::size_t kMaxMessageFileSize = 4u * 1024 * 1024;
+// The most ComposeNotice puts before the module's text: INTL (42 bytes at
+// most), FMPT and TOPT (12 each) and MSGID (41).
+inline constexpr std::size_t kMaxNoticeKludgesSize = 128;
+// The most a module's notice may hold (its pieces joined, NUL included), so
+// that the file it becomes is one the area reads back: header, control lines,
+// text and NUL within kMaxMessageFileSize.
+inline constexpr std::size_t kMaxNoticeSize = kMaxMessageFileSize - kHeaderSize - kMaxNoticeKludgesSize;
 
 using RawHeader = std::array<std::uint8_t, kHeaderSize>;
 
@@ -49,13 +57,18 @@ using RawHeader = std::array<std::uint8_t, kHeaderSize>;
 struct StoredMessage {
   RawHeader header{};
   std::string text;  // from offset 190 to the first NUL or the end of the file
+  // What follows the text as stored: its NUL and whatever a tool left after
+  // it (empty for a file without a NUL). Never handed to the module, no part
+  // of the fingerprint; a rewrite puts it back as it was.
+  std::string tail = std::string(1, '\0');
 };
 
 // Splits the bytes of a file; false (and a reason) for bytes that hold no
 // message: shorter than a header, or larger than kMaxMessageFileSize.
 bool ParseStoredMessage(std::span<const std::uint8_t> bytes, StoredMessage& message, std::string& reason);
 
-// Header, text and one NUL.
+// Header, text and tail: the bytes of the file as they were read, or, for a
+// message composed here, its text and one NUL.
 std::vector<std::uint8_t> SerializeStoredMessage(const StoredMessage& message);
 
 // The field up to its first NUL, within its width.
@@ -82,8 +95,17 @@ StoredMessage ComposeNotice(const MessageHeader& header, std::string_view body, 
 // The stored message with the module's changes: the attribute word (low 16
 // bits of `attr`) and, when `destPoint` differs from the TOPT point, the TOPT
 // line (removed for point 0) and, in a header with zones and points, its
-// destPoint. The rest of the stored text stays as it was.
+// destPoint. The rest of the stored text, and its tail, stay as they were.
 StoredMessage RewriteStored(const StoredMessage& message, std::uint32_t attr, std::uint16_t destPoint);
+
+// Whether the message is a high-water record, as CrashMail keeps one in
+// 1.msg (from "CrashMail II" to "All", subject "HighWater mark", the mark in
+// replyTo): the net and node numbers of both ends are 0, and there is no
+// text. The shape decides, not the file's name nor the words in the header,
+// which tools write as they like: a file with no address and no text has
+// nothing to screen or deliver, while a netmail that a tosser such as husky's
+// hpt stores as 1.msg has its addresses, and is screened like any message.
+bool IsHighWaterRecord(const StoredMessage& message);
 
 // A fingerprint of what identifies a message and what tossers never change:
 // names, subject, DateTime, header net/node numbers and the MSGID line.

@@ -14,7 +14,7 @@ using modulehost::Action;
 using modulehost::ChangeIntent;
 using modulehost::ChangeResult;
 
-std::string Reason(int error) { return std::strerror(error); }
+std::string Reason(int error) { return FailureText(error); }
 
 std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -122,7 +122,10 @@ bool MsgArea::Finish(ChangeIntent& intent, const std::vector<AreaEntry>& entries
   }
   for (const std::string& blob : intent.notices) {
     StoredMessage notice;
-    if (!ParseBlob(blob, notice)) continue;
+    if (!ParseBlob(blob, notice)) {  // never the action without its notice
+      log_('!', intent.name + ": a notice an earlier run began cannot be read from the journal; left as it is");
+      return false;
+    }
     const std::string msgid = ReadKludges(notice.text).msgid;
     if (msgids.count(msgid) != 0) continue;
     std::uint32_t number = 0;
@@ -130,6 +133,7 @@ bool MsgArea::Finish(ChangeIntent& intent, const std::vector<AreaEntry>& entries
       log_('!', intent.name + ": cannot store its notice, which an earlier run began: " + Reason(error));
       return false;
     }
+    LogNumberingWarning();
     msgids[msgid] = true;
     Remember(std::to_string(number) + ".msg", Fingerprint(notice));
     log_('+', "notice " + std::to_string(number) + ".msg stored, which an earlier run began");
@@ -145,7 +149,7 @@ bool MsgArea::Finish(ChangeIntent& intent, const std::vector<AreaEntry>& entries
   } else {
     const StoredMessage rewritten = RewriteStored(current, intent.attr, intent.destPoint);
     if (SerializeStoredMessage(rewritten) == SerializeStoredMessage(current)) return true;
-    error = area_.Replace(*target, rewritten, facts.mode);
+    error = area_.Replace(*target, rewritten, AccessOf(facts));
   }
   if (error == 0) error = area_.Sync();
   if (error != 0) {
@@ -190,7 +194,7 @@ void MsgArea::Stage(modulehost::Change change) {
     return;
   }
   staged.held = held_;
-  stagedBytes_ += held_.stored.text.size();
+  stagedBytes_ += held_.stored.text.size() + held_.stored.tail.size();
   const std::time_t now = std::time(nullptr);
   for (const modulehost::Notice& notice : staged.change.notices) {
     staged.notices.push_back(ComposeNotice(notice.header, notice.text, record_.TakeSerial(now), now));
@@ -250,7 +254,7 @@ std::vector<ChangeResult> MsgArea::Commit() {
     if (!ok(staged) || !staged.intent) continue;
     for (const StoredMessage& notice : staged.notices) {
       auto file = std::make_unique<files::AtomicFile>(files_);
-      if (const int error = area_.WriteAside(notice, 0644, false, *file); error != 0) {
+      if (const int error = area_.WriteAside(notice, area_.noticeAccess(), false, *file); error != 0) {
         Fail(staged, "its notice could not be stored (" + Reason(error) + ")");
         break;
       }
@@ -261,7 +265,8 @@ std::vector<ChangeResult> MsgArea::Commit() {
       const StoredMessage rewritten =
           RewriteStored(staged.held.stored, staged.change.changed.attr, staged.change.changed.dest.point);
       staged.rewrite = std::make_unique<files::AtomicFile>(files_);
-      if (const int error = area_.WriteAside(rewritten, staged.held.facts.mode, false, *staged.rewrite); error != 0) {
+      if (const int error = area_.WriteAside(rewritten, AccessOf(staged.held.facts), false, *staged.rewrite);
+          error != 0) {
         Fail(staged, "cannot rewrite it (" + Reason(error) + ")");
       }
       wroteAny = true;
@@ -289,6 +294,8 @@ std::vector<ChangeResult> MsgArea::Commit() {
       Remember(name, Fingerprint(staged.notices[i]));
     }
   }
+  LogNumberingWarning();
+
   // 4. Then the messages themselves. Their new names need not wait for the
   // notices' names to be on the disk: the journal holds every notice, and a
   // run that finds a message marked or gone without its notice stores it.
@@ -327,6 +334,10 @@ std::vector<ChangeResult> MsgArea::Commit() {
   staged_.clear();
   stagedBytes_ = 0;
   return results;
+}
+
+void MsgArea::LogNumberingWarning() {
+  if (const std::string warning = area_.TakeNumberingWarning(); !warning.empty()) log_('!', warning);
 }
 
 void MsgArea::Remember(const std::string& name, std::uint64_t fingerprint) {

@@ -49,6 +49,7 @@ class MsgArea final : public modulehost::Area {
   void Stage(modulehost::Change change) override;
   std::vector<modulehost::ChangeResult> Commit() override;
   std::size_t StagedBytes() const override { return stagedBytes_; }
+  std::size_t MaxNoticeSize() const override { return kMaxNoticeSize; }
   void Finish() override;
 
  private:
@@ -71,6 +72,7 @@ class MsgArea final : public modulehost::Area {
   bool FinishPending(std::vector<modulehost::ChangeIntent> pending, std::string& reason);
   void Fail(Staged& staged, const std::string& failure);
   void Remember(const std::string& name, std::uint64_t fingerprint);
+  void LogNumberingWarning();
 
   files::FileSystem& files_;
   NetmailArea area_;

@@ -18,49 +18,21 @@ namespace {
 
 constexpr int kMaxNumberTries = 1000;
 
-// `path` is taken relative to the directory `directoryFd` (or AT_FDCWD).
-bool ReadWholeFile(int directoryFd, const std::string& path, std::vector<std::uint8_t>& bytes, FileFacts& facts,
-                   std::string& reason) {
-  const int fd = ::openat(directoryFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    reason = std::string("cannot be opened: ") + std::strerror(errno);
-    return false;
-  }
-  struct stat status {};
-  bool ok = ::fstat(fd, &status) == 0;
-  if (!ok) {
-    reason = std::string("cannot be examined: ") + std::strerror(errno);
-  } else if (!S_ISREG(status.st_mode)) {
-    reason = "not a regular file";
-    ok = false;
-  } else if (static_cast<std::uintmax_t>(status.st_size) > kMaxMessageFileSize) {
-    reason = "larger than " + std::to_string(kMaxMessageFileSize) + " bytes";
-    ok = false;
-  }
-  if (ok) {
-    facts.modified = status.st_mtime;
-    facts.mode = static_cast<unsigned>(status.st_mode & 07777);
-    bytes.resize(static_cast<std::size_t>(status.st_size));
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-      const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        reason = std::string("cannot be read: ") + std::strerror(errno);
-        ok = false;
-      } else if (got == 0) {
-        bytes.resize(done);  // shrank while we read it
-        break;
-      } else {
-        done += static_cast<std::size_t>(got);
-      }
-    }
-  }
-  ::close(fd);
-  return ok;
+}  // namespace
+
+files::FileAccess AccessOf(const FileFacts& facts) {
+  files::FileAccess access(facts.mode);
+  access.owner = facts.owner;
+  access.group = facts.group;
+  return access;
 }
 
-}  // namespace
+files::FileAccess NoticeAccessIn(const struct stat& folder) {
+  files::FileAccess access(0600 | (folder.st_mode & 0064));
+  access.owner = folder.st_uid;
+  access.group = folder.st_gid;
+  return access;
+}
 
 std::uint32_t MessageNumberOf(const std::string& name) {
   if (name.size() < 5 || name.size() > 14) return 0;
@@ -104,9 +76,10 @@ bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& rea
     reason = std::string("cannot read the netmail directory ") + directory_ + ": " + std::strerror(errno);
     return false;
   }
+  struct stat folder {};
+  if (::fstat(::dirfd(dir), &folder) == 0) noticeAccess_ = NoticeAccessIn(folder);
   entries.clear();
-  std::uint32_t highest = 1;
-  bool hasHighWaterRecord = false;
+  std::vector<std::uint32_t> taken;
   std::vector<std::string> stale;
   for (;;) {
     errno = 0;
@@ -121,38 +94,54 @@ bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& rea
     if (sweep && files::IsTemporaryName(name)) stale.push_back(name);
     const std::uint32_t number = MessageNumberOf(name);
     if (number == 0) continue;
-    highest = std::max(highest, number);
-    if (number == 1) {
-      hasHighWaterRecord = true;
-      continue;
-    }
-    entries.push_back(AreaEntry{number, name});
+    taken.push_back(number);
+    const bool notRegular = item->d_type == DT_FIFO || item->d_type == DT_SOCK || item->d_type == DT_CHR ||
+                            item->d_type == DT_BLK || item->d_type == DT_DIR;
+    entries.push_back(AreaEntry{number, name, notRegular});
   }
   ::closedir(dir);
   std::sort(entries.begin(), entries.end(),
             [](const AreaEntry& a, const AreaEntry& b) { return a.number != b.number ? a.number < b.number : a.name < b.name; });
   for (const std::string& name : stale) files_.Unlink(PathOf(name));
 
+  // 1.msg is a message like any other unless it holds a high-water record,
+  // the only place a high-water mark is read from.
   highWater_ = 0;
-  if (hasHighWaterRecord) {
-    std::vector<std::uint8_t> bytes;
-    FileFacts facts;
-    std::string ignored;
-    if (ReadWholeFile(AT_FDCWD, PathOf("1.msg"), bytes, facts, ignored) && bytes.size() >= kHeaderSize) {
-      highWater_ = fidonet::LoadLe16(bytes.data() + kReplyToOffset);
+  std::vector<AreaEntry> messages;
+  messages.reserve(entries.size());
+  for (AreaEntry& entry : entries) {
+    const std::optional<std::uint16_t> mark = entry.number == 1 ? HighWaterMarkIn(entry) : std::nullopt;
+    if (mark) {
+      highWater_ = std::max<std::uint32_t>(highWater_, *mark);
+    } else {
+      messages.push_back(std::move(entry));
     }
   }
-  nextNumber_ = std::max(highest, highWater_) + 1;
+  entries = std::move(messages);
+  numbers_ = MessageNumbers(std::move(taken), highWater_);
+  warnedOfGaps_ = false;
   return true;
 }
 
+std::optional<std::uint16_t> NetmailArea::HighWaterMarkIn(const AreaEntry& entry) const {
+  StoredMessage message;
+  FileFacts facts;
+  std::string ignored;  // a 1.msg that cannot be read is reported when it is screened
+  if (!Read(entry, message, facts, ignored) || !IsHighWaterRecord(message)) return std::nullopt;
+  return fidonet::LoadLe16(message.header.data() + kReplyToOffset);
+}
+
 bool NetmailArea::Read(const AreaEntry& entry, StoredMessage& message, FileFacts& facts, std::string& reason) const {
+  if (entry.notRegular) {
+    reason = "not a regular file";
+    return false;
+  }
   std::vector<std::uint8_t> bytes;
   // Through the locked directory's descriptor when there is one: no walk of
   // the whole path for each of thousands of files.
   const bool viaDirectory = lockFd_ >= 0;
-  if (!ReadWholeFile(viaDirectory ? lockFd_ : AT_FDCWD, viaDirectory ? entry.name : PathOf(entry.name), bytes, facts,
-                     reason)) {
+  if (!ReadMessageFile(viaDirectory ? lockFd_ : AT_FDCWD, viaDirectory ? entry.name : PathOf(entry.name),
+                       kMaxMessageFileSize, bytes, facts, reason)) {
     return false;
   }
   return ParseStoredMessage(bytes, message, reason);
@@ -160,13 +149,15 @@ bool NetmailArea::Read(const AreaEntry& entry, StoredMessage& message, FileFacts
 
 int NetmailArea::StoreNew(const StoredMessage& message, std::uint32_t& number) {
   files::AtomicFile file(files_);
-  if (const int error = WriteAside(message, 0644, true, file); error != 0) return error;
+  if (const int error = WriteAside(message, noticeAccess_, true, file); error != 0) return error;
   return LinkNew(file, number);
 }
 
-int NetmailArea::WriteAside(const StoredMessage& message, unsigned mode, bool syncData, files::AtomicFile& file) {
+int NetmailArea::WriteAside(const StoredMessage& message, const files::FileAccess& access, bool syncData,
+                            files::AtomicFile& file) {
   const std::vector<std::uint8_t> bytes = SerializeStoredMessage(message);
-  int error = file.Create(directory_, "msg", mode);
+  if (bytes.size() > kMaxMessageFileSize) return EFBIG;  // the area would not read it back
+  int error = file.CreateAs(directory_, "msg", access);
   if (error == 0) error = file.Write(bytes);
   if (error == 0) error = file.Finish(syncData);
   return error;
@@ -175,17 +166,29 @@ int NetmailArea::WriteAside(const StoredMessage& message, unsigned mode, bool sy
 int NetmailArea::LinkNew(files::AtomicFile& file, std::uint32_t& number) {
   int error = EEXIST;
   for (int tries = 0; tries < kMaxNumberTries && error == EEXIST; ++tries) {
-    if (nextNumber_ < 2 || nextNumber_ == 0xFFFFFFFFu) {
-      error = ENOSPC;  // no number left
-      break;
-    }
-    error = file.LinkTo(PathOf(std::to_string(nextNumber_) + ".msg"));
-    if (error == 0) number = nextNumber_;
-    ++nextNumber_;  // taken now, by us or by somebody else
+    const std::optional<std::uint32_t> next = numbers_.Next();
+    if (!next) return kNoNumberLeft;
+    error = file.LinkTo(PathOf(std::to_string(*next) + ".msg"));
+    if (error == 0) number = *next;
   }
   if (error != 0) return error;
   unsynced_ = true;
   return 0;
+}
+
+std::string NetmailArea::TakeNumberingWarning() {
+  if (!numbers_.inGaps() || warnedOfGaps_) return std::string();
+  warnedOfGaps_ = true;
+  return "no message number left above " + std::to_string(numbers_.highest()) +
+         ".msg; new messages take free numbers below it, above the high-water mark; renumber the area";
+}
+
+std::string FailureText(int error) {
+  if (error == kNoNumberLeft) {
+    return "no message number left, neither above the highest nor in a gap above the high-water mark; renumber "
+           "the area";
+  }
+  return std::strerror(error);
 }
 
 int NetmailArea::ReplaceWith(files::AtomicFile& file, const AreaEntry& entry) {
@@ -201,14 +204,10 @@ int NetmailArea::Sync() {
   return 0;
 }
 
-int NetmailArea::Replace(const AreaEntry& entry, const StoredMessage& message, unsigned mode) {
-  const std::vector<std::uint8_t> bytes = SerializeStoredMessage(message);
-  // Either version is whole; Sync makes the new one's name durable.
-  if (const int error = files::WriteFileAtomically(files_, PathOf(entry.name), bytes, mode, false); error != 0) {
-    return error;
-  }
-  unsynced_ = true;
-  return 0;
+int NetmailArea::Replace(const AreaEntry& entry, const StoredMessage& message, const files::FileAccess& access) {
+  files::AtomicFile file(files_);
+  if (const int error = WriteAside(message, access, true, file); error != 0) return error;
+  return ReplaceWith(file, entry);
 }
 
 int NetmailArea::Remove(const AreaEntry& entry) {

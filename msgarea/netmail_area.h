@@ -10,24 +10,25 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
 #include "files/atomic_file.h"
 #include "files/file_system.h"
 #include "msgarea/message_file.h"
+#include "msgarea/message_numbers.h"
+#include "msgarea/message_reader.h"
 
 namespace listgate::msgarea {
 
 struct AreaEntry {
   std::uint32_t number = 0;
   std::string name;  // as found: "12.msg" or "12.MSG"
-};
-
-// What Read found besides the message.
-struct FileFacts {
-  std::time_t modified = 0;
-  unsigned mode = 0644;
+  // The folder's listing says it is a FIFO, a socket, a device or a folder:
+  // Read never opens it (opening a device may set its driver going).
+  bool notRegular = false;
 };
 
 class NetmailArea {
@@ -45,30 +46,39 @@ class NetmailArea {
   // holds it.
   bool Lock(std::string& reason);
 
-  // The messages of the area in number order, 1.msg (the high-water record)
-  // left out; with `sweep`, removes temporary files left by a killed run.
-  // False (and a reason) when the directory cannot be read.
+  // The messages of the area in number order, a high-water record in 1.msg
+  // left out (an ordinary message there is in); with `sweep`, removes
+  // temporary files left by a killed run. False (and a reason) when the
+  // directory cannot be read.
   bool TakeSnapshot(std::vector<AreaEntry>& entries, std::string& reason, bool sweep = true);
   std::uint32_t highWaterMark() const { return highWater_; }
 
   // Reads one message file; false (and a reason) for a file that is no message.
   bool Read(const AreaEntry& entry, StoredMessage& message, FileFacts& facts, std::string& reason) const;
 
-  // Stores a new message as N.msg, N above every number taken and above the
-  // high-water mark, never 1; the file appears only when complete and its
-  // data synced. 0 and the number, or an errno value; nothing is left behind
-  // on failure.
+  // Stores a new message as N.msg, N numbered as MessageNumbers says: above
+  // every number taken and above the high-water mark, never 1; the file
+  // appears only when complete and its data synced. 0 and the number, or an
+  // errno value or kNoNumberLeft; nothing is left behind on failure.
   int StoreNew(const StoredMessage& message, std::uint32_t& number);
   // Writes a message under a temporary name in the area, for LinkNew or
   // ReplaceWith once its data is on the disk (synced here, or by the caller
   // for a whole batch).
-  int WriteAside(const StoredMessage& message, unsigned mode, bool syncData, files::AtomicFile& file);
+  int WriteAside(const StoredMessage& message, const files::FileAccess& access, bool syncData,
+                 files::AtomicFile& file);
   // Gives a file written aside the next free number (as StoreNew numbers).
   int LinkNew(files::AtomicFile& file, std::uint32_t& number);
+  // Once the numbers above the highest have run out and new messages go
+  // into gaps: what the sysop should read in the log, once; else empty.
+  std::string TakeNumberingWarning();
   // Puts a file written aside in the place of a message.
   int ReplaceWith(files::AtomicFile& file, const AreaEntry& entry);
-  // Replaces a message by a complete new version (temporary file, rename).
-  int Replace(const AreaEntry& entry, const StoredMessage& message, unsigned mode);
+  // Replaces a message by a complete new version (temporary file, rename),
+  // its owner, group and mode given by `access` (AccessOf the old one).
+  int Replace(const AreaEntry& entry, const StoredMessage& message, const files::FileAccess& access);
+  // Who a new message belongs to (NoticeAccessIn the folder, as the last
+  // snapshot found it).
+  const files::FileAccess& noticeAccess() const { return noticeAccess_; }
   // Deletes a message. What keeps its text safe (its notice, durable first)
   // is the caller's order of work.
   int Remove(const AreaEntry& entry);
@@ -79,13 +89,36 @@ class NetmailArea {
   int SyncData() { return files_.SyncFileSystem(directory_); }
 
  private:
+  // The mark of a high-water record in `entry`; nothing when it holds none.
+  std::optional<std::uint16_t> HighWaterMarkIn(const AreaEntry& entry) const;
+
   std::string directory_;
   files::FileSystem& files_;
   int lockFd_ = -1;
   std::uint32_t highWater_ = 0;
-  std::uint32_t nextNumber_ = 2;
+  files::FileAccess noticeAccess_;
+  MessageNumbers numbers_;
+  bool warnedOfGaps_ = false;
   bool unsynced_ = false;
 };
+
+// A message stored in place of another keeps the old one's owner, group and
+// mode: a run as root must not take a message away from the tosser's user.
+files::FileAccess AccessOf(const FileFacts& facts);
+
+// A new message belongs to the owner and the group of the folder, so that a
+// run as root leaves the area to the user who owns it. It lets its owner read
+// and write it, the group what the folder lets the group (read, write), and
+// others read it where they may read the folder: as open as the folder is,
+// never more, and whatever the umask of the run.
+files::FileAccess NoticeAccessIn(const struct stat& folder);
+
+// What StoreNew and LinkNew answer when no number is left for a new message.
+inline constexpr int kNoNumberLeft = -1;
+
+// The words for what the area's operations answer: an errno value, or
+// kNoNumberLeft.
+std::string FailureText(int error);
 
 // The number of a message file name: decimal without leading zeros, then
 // ".msg" in any case; 0 for any other name.

@@ -4,11 +4,13 @@
 
 #include <set>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/faulty_file_system.h"
 #include "fidonet/little_endian.h"
+#include "modulehost/change_intent.h"
 #include "msgarea/kludges.h"
 #include "msgarea/msg_area.h"
 #include "tests/support/screen_fixture.h"
@@ -201,6 +203,179 @@ TEST(ScreenRunTest, DamagedFilesAreLoggedAndLeftAsTheyAre) {
   EXPECT_NE(area.Log().find(" LGAT 10.msg: not a regular file; left as it is\n"), std::string::npos);
   // Notices go above every number taken, the damaged ones included.
   EXPECT_TRUE(area.Messages().count("11.msg"));
+}
+
+// A named pipe called 3.msg blocked the run, and the dry run, for ever while
+// it held the area's lock.
+TEST(ScreenRunTest, AFifoInTheAreaNeverHangsTheRunNorTheDryRun) {
+  ::alarm(120);  // a wait for ever ends the test instead
+  for (const bool dryRun : {true, false}) {
+    ScreenFixture area;
+    area.Put("2.msg", Netmail("Anna", {2, 240, 5, 0}, "Bert", {2, 240, 9, 0}, 0x0101, "Both listed\r", 2));
+    ASSERT_EQ(::mkfifo(area.message("3.msg").c_str(), 0644), 0);
+    const modulehost::ScreenSummary summary = area.Run(area.RealConfig(), RealModulePath(), dryRun);
+    EXPECT_EQ(summary.screened, 1) << dryRun;
+    EXPECT_EQ(summary.damaged, 1) << dryRun;
+    EXPECT_NE(area.Log().find(" LGAT 3.msg: not a regular file; left as it is\n"), std::string::npos) << dryRun;
+    EXPECT_EQ(std::filesystem::status(area.message("3.msg")).type(), std::filesystem::file_type::fifo) << dryRun;
+  }
+  ::alarm(0);
+}
+
+// husky's hpt stores the first netmail of an empty area as 1.msg, and the
+// run skipped 1.msg as a high-water record: transit mail to an unlisted node
+// went out unscreened.
+TEST(ScreenRunTest, TransitMailStoredAs1MsgIsScreened) {
+  ScreenFixture area;
+  area.Put("1.msg", Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_PRIVATE | ATTR_IN_TRANSIT,
+                            "Transit\r", 1));
+  const auto before = area.Messages();
+  const modulehost::ScreenSummary summary = area.Run(area.RealConfig());
+  EXPECT_EQ(summary.screened, 1);
+  EXPECT_EQ(summary.notices, 1);
+  const auto after = area.Messages();
+  EXPECT_EQ(AttrOf(after.at("1.msg")), AttrOf(before.at("1.msg")) | ATTR_SENT | ATTR_ORPHAN);
+  EXPECT_EQ(NewMessages(before, after).count("2.msg"), 1u);  // never 1.msg, as ever
+}
+
+// A stray 4294967294.msg used up the numbers: every notice then failed with
+// "No space left on device". Notices go into a gap, above the high-water
+// mark, and the log says what is wrong.
+TEST(ScreenRunTest, AStrayMessageAtTheTopNumberSendsNoticesIntoAGapAboveTheHighWaterMark) {
+  for (const bool highWater : {false, true}) {
+    ScreenFixture area;
+    if (highWater) area.Put("1.msg", HighWaterRecord(10));
+    area.Put("3.msg", Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "Bounce\r", 3));
+    area.Put("4294967294.msg", Netmail("Anna", {2, 240, 5, 0}, "Bert", {2, 240, 9, 0}, ATTR_LOCAL, "Listed\r", 4));
+    const auto before = area.Messages();
+    const modulehost::ScreenSummary summary = area.Run(area.RealConfig());
+    EXPECT_EQ(summary.notices, 1) << highWater;
+    EXPECT_EQ(summary.failed, 0) << highWater;
+    const auto notices = NewMessages(before, area.Messages());
+    EXPECT_EQ(notices.count(highWater ? "11.msg" : "2.msg"), 1u) << highWater;
+    EXPECT_NE(area.Log().find(" LGAT no message number left above 4294967294.msg; new messages take free numbers "
+                              "below it, above the high-water mark; renumber the area\n"),
+              std::string::npos)
+        << area.Log();
+  }
+}
+
+// A netmail of `fileSize` bytes from 2:240/5 to the unlisted 2:999/4.
+RawMessage BounceOfSize(std::size_t fileSize) {
+  RawMessage raw = Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "", 3);
+  raw.text.append(fileSize - raw.Bytes().size(), 'x');
+  return raw;
+}
+
+// A message just under the size limit failed on every run with no reason:
+// its notice, the message and an explanation, passed the limit the module's
+// notices were kept to; or, a little smaller, was stored as a file larger
+// than the area reads, damaged to every later run.
+TEST(ScreenRunTest, AMessageTooLargeForItsNoticeSaysWhyAndNoFileIsLargerThanTheAreaReads) {
+  struct Case {
+    const char* name;
+    std::string module;
+    std::vector<std::vector<std::string>> lines;
+    std::size_t fileSize;
+    bool stored;
+  };
+  ScreenFixture paths;
+  const Case cases[] = {
+      {"the real module", RealModulePath(), {{"ListGate", "Nodelist", paths.path("NODEX.ndx")}},
+       msgarea::kMaxMessageFileSize - 10, false},
+      {"a module with a short notice", FakeModulePath(), {{"Fake", "Notice"}}, msgarea::kMaxMessageFileSize - 10,
+       false},
+      {"a notice that just fits", FakeModulePath(), {{"Fake", "Notice"}}, msgarea::kMaxMessageFileSize - 400, true},
+  };
+  for (const Case& c : cases) {
+    ScreenFixture area;
+    area.Put("3.msg", BounceOfSize(c.fileSize));
+    auto config = area.Config(c.lines);
+    if (c.module == RealModulePath()) config = area.RealConfig();
+    const modulehost::ScreenSummary summary = area.Run(config, c.module);
+    EXPECT_EQ(summary.notices, c.stored ? 1 : 0) << c.name;
+    EXPECT_EQ(summary.failed, c.stored ? 0 : 1) << c.name;
+    if (!c.stored) {
+      EXPECT_NE(area.Log().find(" LGAT 3.msg: its notice could not be stored (the notice would be larger than " +
+                                std::to_string(msgarea::kMaxNoticeSize) + " bytes, the most the area stores); the "
+                                "message is left as it was and will be screened again\n"),
+                std::string::npos)
+          << c.name;
+    }
+    for (const auto& [name, bytes] : area.Messages()) {
+      EXPECT_LE(bytes.size(), msgarea::kMaxMessageFileSize) << c.name << ": " << name;
+    }
+    EXPECT_EQ(area.Run(config, c.module).damaged, 0) << c.name;
+  }
+}
+
+// A notice in the journal that could not be read was skipped, and its
+// message deleted all the same: deleted without its notice.
+TEST(ScreenRunTest, AJournalNoticeThatCannotBeReadNeverLetsItsMessageBeDeleted) {
+  ScreenFixture area;
+  const RawMessage message = Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "Bounce\r", 3);
+  area.Put("3.msg", message);
+  modulehost::ChangeIntent intent;
+  intent.id = 1;
+  intent.fingerprint = msgarea::Fingerprint(ParseBytes(message.Bytes()));
+  intent.name = "3.msg";
+  intent.action = modulehost::Action::kDelete;
+  intent.notices = {std::string(msgarea::kMaxMessageFileSize + 1, 'x')};  // as no notice of ours can be now
+  files::PosixFileSystem files;
+  files::IntentJournal journal(area.message(msgarea::kJournalName), files);
+  ASSERT_EQ(journal.Append({modulehost::EncodeIntent(intent)}, true), 0);
+  area.Run(area.RealConfig());
+  EXPECT_TRUE(area.Messages().count("3.msg"));
+  EXPECT_NE(area.Log().find("3.msg: a notice an earlier run began cannot be read from the journal"),
+            std::string::npos);
+}
+
+struct FileOwner {
+  uid_t owner;
+  gid_t group;
+  unsigned mode;
+  bool operator==(const FileOwner&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const FileOwner& file) {
+    return out << file.owner << ":" << file.group << " " << std::oct << file.mode << std::dec;
+  }
+};
+
+FileOwner OwnerOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return FileOwner{status.st_uid, status.st_gid, static_cast<unsigned>(status.st_mode & 07777)};
+}
+
+// Run from cron with umask 077, a rewritten message became mode 0600 and a
+// notice 0600: the tosser's group could no longer read them.
+TEST(ScreenRunTest, ARewriteKeepsItsModeAndANoticeFollowsTheFolderWhateverTheUmask) {
+  ScreenFixture area;
+  area.Put("3.msg", Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "Bounce\r", 3));
+  ASSERT_EQ(::chmod(area.message("3.msg").c_str(), 0664), 0);
+  ASSERT_EQ(::chmod(area.netmail().c_str(), 0775), 0);
+  const mode_t umask = ::umask(077);
+  const modulehost::ScreenSummary summary = area.Run(area.RealConfig());
+  ::umask(umask);
+  ASSERT_EQ(summary.rewritten, 1);
+  EXPECT_EQ(OwnerOf(area.message("3.msg")).mode, 0664u);
+  EXPECT_EQ(OwnerOf(area.message("4.msg")).mode, 0664u);  // owner rw, the group's rw, others' r: as the folder
+}
+
+// Run as root over an area owned by the tosser's user, a rewritten message
+// became root's, and so did the notices.
+TEST(ScreenRunTest, RunAsRootRewrittenMessagesKeepTheirOwnerAndNoticesTakeTheFolders) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
+  ScreenFixture area;
+  area.Put("3.msg", Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "Bounce\r", 3));
+  ASSERT_EQ(::chown(area.message("3.msg").c_str(), 12345, 23456), 0);
+  ASSERT_EQ(::chmod(area.message("3.msg").c_str(), 0600), 0);
+  ASSERT_EQ(::chown(area.netmail().c_str(), 12345, 34567), 0);
+  ASSERT_EQ(::chmod(area.netmail().c_str(), 0750), 0);
+  const modulehost::ScreenSummary summary = area.Run(area.RealConfig());
+  ASSERT_EQ(summary.rewritten, 1);
+  ASSERT_EQ(summary.notices, 1);
+  EXPECT_EQ(OwnerOf(area.message("3.msg")), (FileOwner{12345, 23456, 0600}));
+  EXPECT_EQ(OwnerOf(area.message("4.msg")), (FileOwner{12345, 34567, 0640}));
 }
 
 // Fail each file operation of a run in turn. Every message is then either as

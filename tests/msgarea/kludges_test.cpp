@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "msgarea/kludges.h"
+#include "tests/support/packed_value.h"
 
 namespace listgate::msgarea {
 namespace {
+
+using testing::Value;
 
 TEST(KludgesTest, WithDestPointSetsAddsOrRemovesTheToptLine) {
   struct Case {
@@ -30,6 +33,44 @@ TEST(KludgesTest, ReadsOnlyControlLines) {
   EXPECT_FALSE(kludges.intlDest.has_value());  // one address only: not an INTL line to use
   EXPECT_EQ(kludges.toPoint, 7);
   EXPECT_EQ(kludges.fromPoint, 0);
+}
+
+// Split at CR only, a text with LF line ends was one long line: its INTL
+// line named no second address, so both zones fell back to ours.
+TEST(KludgesTest, KludgesOfTextsWithLfOrCrLfLineEndsAreRead) {
+  for (const std::string end : {"\r", "\n", "\r\n"}) {
+    const Kludges kludges = ReadKludges("\x01INTL 1:250/3 3:240/5" + end + "\x01" "FMPT 12" + end + "\x01TOPT 7" + end +
+                                       "\x01MSGID: 3:240/5.12 1234abcd" + end + "Text" + end);
+    ASSERT_TRUE(kludges.intlDest.has_value()) << static_cast<int>(end.back());
+    EXPECT_EQ(Value(kludges.intlDest->zone), 1);
+    EXPECT_EQ(Value(kludges.intlDest->net), 250);
+    EXPECT_EQ(Value(kludges.intlOrig->zone), 3);
+    EXPECT_EQ(Value(kludges.intlOrig->node), 5);
+    EXPECT_EQ(kludges.fromPoint, 12);
+    EXPECT_EQ(kludges.toPoint, 7);
+    EXPECT_EQ(kludges.msgid, "3:240/5.12 1234abcd");
+  }
+}
+
+// With LF line ends a leading TOPT line was the whole text, and removing it
+// removed the body too.
+TEST(KludgesTest, WithDestPointOnLfLineEndsChangesOnlyTheToptLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::uint16_t point;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"removed, LF", "\x01INTL a\n\x01TOPT 9\nBody\n", 0, "\x01INTL a\nBody\n"},
+      {"removed first, the body stays", "\x01TOPT 9\nBody\nMore\n", 0, "Body\nMore\n"},
+      {"removed, last line without LF", "Body\n\x01TOPT 9", 0, "Body\n"},
+      {"changed, keeps its LF", "\x01INTL a\n\x01TOPT 9\nBody\n", 4, "\x01INTL a\n\x01TOPT 4\nBody\n"},
+      {"changed, keeps its CR LF", "\x01TOPT 9\r\nBody\r\n", 4, "\x01TOPT 4\r\nBody\r\n"},
+      {"mixed line ends", "\x01INTL a\r\x01TOPT 9\nBody\r", 0, "\x01INTL a\rBody\r"},
+      {"added with CR", "Body\n", 4, "\x01TOPT 4\rBody\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WithDestPoint(c.text, c.point), c.expected) << c.name;
 }
 
 }  // namespace

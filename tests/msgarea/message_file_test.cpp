@@ -55,6 +55,16 @@ TEST(MessageFileTest, KludgesWithCrLfEndingsAreRead) {
   EXPECT_EQ(ReadKludges(Parse(raw.Bytes()).text).msgid, "2:240/5 1234abcd");
 }
 
+// Interzone mail whose text has LF line ends was read with our zone at both
+// ends, and mail between listed nodes of other zones was bounced.
+TEST(MessageFileTest, InterzoneMailWithLfLineEndsKeepsItsZones) {
+  RawMessage raw;
+  raw.text = "\x01INTL 1:250/3 3:240/5\n\x01" "FMPT 12\n\x01TOPT 7\nText\n";
+  const MessageHeader header = ModuleView(raw);
+  EXPECT_TRUE(SameAddress(header.orig, NodeAddress{3, 240, 5, 12}));
+  EXPECT_TRUE(SameAddress(header.dest, NodeAddress{1, 250, 3, 7}));
+}
+
 TEST(MessageFileTest, NamesEndAtTheirNulOrTheirWidth) {
   RawMessage raw;
   raw.from = std::string("Bob\0stale memory", 16);
@@ -185,6 +195,20 @@ TEST(MessageFileTest, NoticeWithoutADateWhileTheClockIsBefore1980GetsTheFirstDat
   EXPECT_EQ(HeaderString(notice.header, kDateTimeOffset, kDateTimeSize), "01 Jan 80  00:00:00");
 }
 
+// The notices a module may write (kMaxNoticeSize) become files the area
+// reads back, whatever their addresses.
+TEST(MessageFileTest, ANoticeOfTheLargestSizeIsAFileTheAreaReads) {
+  const NodeAddress widest{65535, 65535, 65535, 65535};
+  std::string body(kMaxNoticeSize - 1, 'x');
+  body.push_back('\0');
+  const StoredMessage notice = ComposeNotice(NoticeHeader(widest, widest), body, 0xFFFFFFFF, 0);
+  EXPECT_LE(notice.text.size() - (body.size() - 1), kMaxNoticeKludgesSize);
+  EXPECT_LE(SerializeStoredMessage(notice).size(), kMaxMessageFileSize);
+  StoredMessage reread;
+  std::string reason;
+  EXPECT_TRUE(ParseStoredMessage(SerializeStoredMessage(notice), reread, reason)) << reason;
+}
+
 TEST(MessageFileTest, RewriteChangesTheAttributeWordAndKeepsTheStoredText) {
   RawMessage raw;
   constexpr std::uint32_t kOwn = ATTR_FILE_UPDATE_REQUEST | ATTR_LOCAL | ATTR_CRASH | ATTR_PRIVATE;
@@ -197,6 +221,39 @@ TEST(MessageFileTest, RewriteChangesTheAttributeWordAndKeepsTheStoredText) {
   EXPECT_EQ(fidonet::LoadLe16(marked.header.data() + kAttributeOffset), kOwn | ATTR_SENT | ATTR_ORPHAN);
   EXPECT_EQ(marked.text, stored.text);
   EXPECT_EQ(Fingerprint(marked), Fingerprint(stored));
+}
+
+// A rewrite stored the text and one NUL: the bytes a tool left after the
+// NUL were lost. Only the attribute word and the TOPT line may change.
+TEST(MessageFileTest, ARewriteKeepsTheBytesAfterTheNul) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::string afterNul;
+    bool endsWithNul;
+  };
+  const Case cases[] = {
+      {"stale bytes after the NUL", "stale\x01INTL 9:9/9 9:9/9\r\0more"s, true},
+      {"several NULs", "\0\0\0"s, true},
+      {"no NUL at all", "", false},
+  };
+  for (const Case& c : cases) {
+    RawMessage raw;
+    raw.text = "\x01INTL 2:250/3 2:240/5\r\x01TOPT 9\rText\r";
+    raw.afterNul = c.afterNul;
+    raw.endsWithNul = c.endsWithNul;
+    const StoredMessage stored = Parse(raw.Bytes());
+    EXPECT_EQ(stored.text, raw.text) << c.name;  // the module is handed the text only
+
+    RawMessage marked = raw;
+    marked.attr = 0x0148;
+    EXPECT_EQ(SerializeStoredMessage(RewriteStored(stored, 0x0148, 9)), marked.Bytes()) << c.name;
+
+    RawMessage readdressed = raw;
+    readdressed.text = "\x01INTL 2:250/3 2:240/5\rText\r";
+    EXPECT_EQ(SerializeStoredMessage(RewriteStored(stored, 0x0100, 0)), readdressed.Bytes()) << c.name;
+    EXPECT_EQ(Fingerprint(stored), Fingerprint(Parse(readdressed.Bytes()))) << c.name;
+  }
 }
 
 TEST(MessageFileTest, RewriteToTheBossDropsTopt) {
@@ -229,6 +286,26 @@ TEST(MessageFileTest, FingerprintFollowsWhatTossersNeverChange) {
   other = raw;
   other.destNode = 4;
   EXPECT_NE(Fingerprint(Parse(other.Bytes())), base);
+}
+
+// The record of screened messages holds fingerprints from earlier runs: they
+// must never change for a message a tosser wrote (CR or CR LF line ends).
+TEST(MessageFileTest, FingerprintsOfEarlierRunsStayAsTheyWere) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::uint64_t fingerprint;
+  };
+  const Case cases[] = {
+      {"CR", "\x01INTL 2:250/3 2:240/5\r\x01MSGID: 2:240/5 00000001\rText\r", 0xd98f6f8848012069},
+      {"CR LF", "\x01INTL 2:250/3 2:240/5\r\n\x01MSGID: 2:240/5 00000001\r\nText\r\n", 0xd98f6f8848012069},
+      {"no MSGID", "\x01INTL 2:250/3 2:240/5\rText\r", 0x07ddcdab0b1bea36},
+  };
+  for (const Case& c : cases) {
+    RawMessage raw;
+    raw.text = c.text;
+    EXPECT_EQ(Fingerprint(Parse(raw.Bytes())), c.fingerprint) << c.name;
+  }
 }
 
 }  // namespace

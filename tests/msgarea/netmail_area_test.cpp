@@ -2,7 +2,11 @@
 // replacements and removals that are whole or not at all.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/faulty_file_system.h"
@@ -16,6 +20,7 @@ using files::PosixFileSystem;
 
 using testing::DirectoryContents;
 using testing::FaultyFileSystem;
+using testing::HighWaterRecord;
 using testing::RawMessage;
 using testing::ReadBytes;
 using testing::TempDir;
@@ -49,9 +54,7 @@ TEST(NetmailAreaTest, MessageFilesAreNamedByAPositive32BitNumberAndMsgInAnyCase)
 
 TEST(NetmailAreaTest, SnapshotInNumberOrderWithoutTheHighWaterRecord) {
   TempDir dir;
-  RawMessage highWater;
-  highWater.replyTo = 50;
-  WriteBytes(dir / "1.msg", highWater.Bytes());
+  WriteBytes(dir / "1.msg", HighWaterRecord(50).Bytes());
   for (const char* name : {"10.msg", "2.MSG", "3.msg", "007.msg", "notes.msg", "5.msg.bak"}) {
     WriteBytes(dir / name, RawMessage().Bytes());
   }
@@ -68,6 +71,52 @@ TEST(NetmailAreaTest, SnapshotInNumberOrderWithoutTheHighWaterRecord) {
   std::uint32_t number = 0;
   ASSERT_EQ(area.StoreNew(Message("new\r"), number), 0);
   EXPECT_EQ(number, 51u);  // above the high-water mark
+}
+
+// 1.msg was left out whatever it held, and its replyTo taken for a mark:
+// husky's hpt stores the first netmail of an empty area there, and transit
+// mail to an unlisted node went out unscreened.
+TEST(NetmailAreaTest, OneMsgIsAMessageUnlessItIsAHighWaterRecord) {
+  struct Case {
+    const char* name;
+    RawMessage raw;
+    bool isMessage;
+    std::uint32_t mark;
+  };
+  RawMessage withText = HighWaterRecord(50);
+  withText.text = "\x01INTL 2:999/4 2:240/5\rHello\r";
+  RawMessage withAddress = HighWaterRecord(50);
+  withAddress.destNet = 999;
+  RawMessage otherWords = HighWaterRecord(50);  // another tool's names and attributes
+  otherWords.from = "Tosser";
+  otherWords.subject = "";
+  otherWords.attr = 0;
+  RawMessage netmail;  // as hpt stores it
+  netmail.replyTo = 50;
+  const Case cases[] = {
+      {"CrashMail's record", HighWaterRecord(50), false, 50},
+      {"the same shape from another tool", otherWords, false, 50},
+      {"a netmail", netmail, true, 0},
+      {"a record's names with text", withText, true, 0},
+      {"a record's names with an address", withAddress, true, 0},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteBytes(dir / "1.msg", c.raw.Bytes());
+    WriteBytes(dir / "3.msg", RawMessage().Bytes());
+    PosixFileSystem files;
+    NetmailArea area(dir.path(), files);
+    std::vector<AreaEntry> entries;
+    std::string reason;
+    ASSERT_TRUE(area.TakeSnapshot(entries, reason)) << reason;
+    EXPECT_EQ(Names(entries), c.isMessage ? (std::vector<std::string>{"1.msg", "3.msg"})
+                                          : (std::vector<std::string>{"3.msg"}))
+        << c.name;
+    EXPECT_EQ(area.highWaterMark(), c.mark) << c.name;
+    std::uint32_t number = 0;
+    ASSERT_EQ(area.StoreNew(Message("new\r"), number), 0) << c.name;
+    EXPECT_EQ(number, c.isMessage ? 4u : 51u) << c.name;
+  }
 }
 
 TEST(NetmailAreaTest, NewNumbersSkipEveryNumberTaken) {
@@ -119,6 +168,42 @@ TEST(NetmailAreaTest, ReadRefusesWhatIsNoMessage) {
   EXPECT_EQ(reason, "larger than 4194304 bytes");
   EXPECT_FALSE(area.Read(AreaEntry{7, "7.msg"}, message, facts, reason));
   EXPECT_EQ(reason, "cannot be opened: No such file or directory");
+}
+
+// A FIFO called 3.msg held the run (and the area's lock) for ever: opening
+// it waited for a writer. A socket said "cannot be opened: No such device or
+// address", as if the disk were at fault.
+TEST(NetmailAreaTest, AFifoASocketOrADeviceIsNotARegularFileAndNeverWaitedOn) {
+  ::alarm(60);  // a wait for ever ends the test instead
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "3.msg").c_str(), 0644), 0);
+  const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir / "4.msg";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  // A device node (the null device) needs root to make.
+  const bool device = ::mknod((dir / "5.msg").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+  PosixFileSystem files;
+  NetmailArea area(dir.path(), files);
+  std::vector<AreaEntry> listed;
+  std::string reason;
+  ASSERT_TRUE(area.TakeSnapshot(listed, reason)) << reason;
+  std::vector<AreaEntry> unlisted;  // as if the folder's listing did not tell the type
+  for (const AreaEntry& entry : listed) unlisted.push_back(AreaEntry{entry.number, entry.name});
+  EXPECT_EQ(listed.size(), device ? 3u : 2u);
+  for (const auto* entries : {&listed, &unlisted}) {
+    for (const AreaEntry& entry : *entries) {
+      StoredMessage message;
+      FileFacts facts;
+      EXPECT_FALSE(area.Read(entry, message, facts, reason)) << entry.name;
+      EXPECT_EQ(reason, "not a regular file") << entry.name;
+    }
+  }
+  ::close(socketFd);
+  ::alarm(0);
 }
 
 TEST(NetmailAreaTest, OneRunAtATime) {

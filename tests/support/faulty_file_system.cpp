@@ -12,6 +12,8 @@ class FaultyNewFile final : public files::NewFile {
   FaultyNewFile(FaultyFileSystem& owner, std::unique_ptr<files::NewFile> real)
       : owner_(owner), real_(std::move(real)) {}
 
+  // Not counted: a run counts the same operations as before owners were kept.
+  int SetAccess(const files::FileAccess& access) override { return real_->SetAccess(access); }
   // A failing write is a full disk; a dying one leaves half of its bytes.
   int Write(std::span<const std::uint8_t> bytes) override {
     if (owner_.DiesNext()) real_->Write(bytes.first(bytes.size() / 2));

@@ -14,7 +14,8 @@ class FaultyFileSystem final : public files::FileSystem {
  public:
   // failAt 0: nothing fails; n: the n-th operation, of any kind, fails. The
   // operations counted: CreateNew, each Write and Sync of a new file, Append,
-  // Link, Rename, Unlink and the three syncs.
+  // Link, Rename, Unlink and the three syncs (not SetAccess, which goes with
+  // its CreateNew).
   explicit FaultyFileSystem(int failAt = 0) : failAt_(failAt) {}
 
   // Instead of failing, the process dies at the n-th operation, as a killed

@@ -50,6 +50,22 @@ struct RawMessage {
   }
 };
 
+// A high-water record as CrashMail keeps it in 1.msg: no address, no text,
+// the mark in replyTo.
+inline RawMessage HighWaterRecord(std::uint16_t mark) {
+  RawMessage raw;
+  raw.from = "CrashMail II";
+  raw.to = "All";
+  raw.subject = "HighWater mark";
+  raw.origNet = raw.origNode = raw.destNet = raw.destNode = 0;
+  raw.words = {0, 0, 0, 0};
+  raw.attr = 0x0009;  // Sent, Private
+  raw.replyTo = mark;
+  raw.text = "";
+  raw.endsWithNul = false;
+  return raw;
+}
+
 }  // namespace listgate::testing
 
 #endif  // LISTGATE_TESTS_SUPPORT_RAW_MESSAGE_H

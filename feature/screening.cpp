@@ -56,6 +56,7 @@ void CheckIndexAges() {
   const unsigned long days = static_cast<unsigned long>(oldestDays);
   std::printf("Warning!  Nodelist index `%s' is %lu days old (MaxAge %u): screening suspended for this run\n",
               oldest, days, unsigned{state.maxAgeDays});
+  std::fflush(stdout);  // no message of the run reaches the flush at its end
   LogStaleIndex(oldest, days, state.maxAgeDays);
 }
 

@@ -3,9 +3,11 @@
 #include <cstring>
 #include <new>
 
+#include "feature/address_pattern.h"
 #include "feature/feature_state.h"
 #include "feature/log_line.h"
 #include "host/entry_points.h"
+#include "notices/text_template.h"
 
 namespace listgate {
 namespace {
@@ -63,6 +65,73 @@ void AddSysopWords(char** words) {
   state.sysopName = std::move(joined);
 }
 
+// MaxAge: whole days, digits only, 1 to kMaxAgeLimit. Further words are
+// ignored, as with every keyword.
+std::uint16_t SetMaxAge(const char* value) {
+  const std::size_t length = strnlen(value, 8);
+  bool digits = length > 0 && length < 8;  // 7 digits at most: no overflow
+  unsigned days = 0;
+  for (std::size_t i = 0; digits && i < length; ++i) {
+    digits = value[i] >= '0' && value[i] <= '9';
+    if (digits) days = days * 10 + static_cast<unsigned>(value[i] - '0');
+  }
+  if (!digits || days == 0 || days > kMaxAgeLimit) {
+    LogLine("!Bad MaxAge value \"%.40s\": whole days from 1 to %u expected", value, kMaxAgeLimit);
+    return CONFIG_UNKNOWN_KEYWORD;
+  }
+  State().maxAgeDays = static_cast<std::uint16_t>(days);
+  return CONFIG_ACCEPTED;
+}
+
+std::uint16_t RejectPattern(const char* word) {
+  LogLine("!Bad Exempt pattern \"%.40s\": expected zone:net/node[.point], * and ? within parts", word);
+  return CONFIG_UNKNOWN_KEYWORD;
+}
+
+// Exempt: every word a pattern, at least one. Every word is read before any
+// is kept, so a line with a pattern that cannot be read adds none.
+std::uint16_t AddExemptPatterns(char** words) {
+  if (**words == '\0') return RejectPattern(*words);
+  AddressPattern pattern;
+  for (char** word = words; **word != '\0'; ++word) {
+    if (!ReadAddressPattern(*word, pattern)) return RejectPattern(*word);
+  }
+  FeatureState& state = State();
+  for (char** word = words; **word != '\0'; ++word) {
+    if (state.exemptCount >= kExemptSlots) {
+      LogLine("!Too many Exempt patterns (%zu at most), ignored: %.40s", kExemptSlots, *word);
+      continue;
+    }
+    ReadAddressPattern(*word, state.exempt[state.exemptCount]);
+    ++state.exemptCount;
+  }
+  return CONFIG_ACCEPTED;
+}
+
+// ReturnText, ForwardText: the file is read now, once. A file that cannot be
+// read leaves the built-in text; one that had to be cut is used as cut.
+void ReadExplanation(const char* keyword, const char* path, TextTemplate& text) {
+  TextTemplate loaded;
+  TemplateCut cut = TemplateCut::kWhole;
+  switch (LoadTemplateFile(path, loaded, cut)) {
+    case TemplateLoad::kUnreadable:
+      text = TextTemplate{};
+      LogLine("!%s file cannot be read, the built-in text is used: %s", keyword, path);
+      return;
+    case TemplateLoad::kOutOfMemory:
+      LogLine("!Out of memory, %s line ignored: %s", keyword, path);
+      return;
+    case TemplateLoad::kRead:
+      break;
+  }
+  text = std::move(loaded);
+  if (cut == TemplateCut::kTooLong) {
+    LogLine("!%s file longer than %zu bytes, cut at a line end: %s", keyword, kTemplateRoom, path);
+  } else if (cut == TemplateCut::kFields) {
+    LogLine("!%s fields may fill more than %zu bytes, cut at a line end: %s", keyword, kTemplateRoom, path);
+  }
+}
+
 }  // namespace
 
 bool KeywordIs(const char* word, const char* keyword) {
@@ -85,6 +154,16 @@ std::uint16_t Configure(char** words) {
     state.quiet = true;
   } else if (KeywordIs(keyword, "SysopName")) {
     AddSysopWords(words + 2);
+  } else if (KeywordIs(keyword, "MaxAge")) {
+    return SetMaxAge(words[2]);
+  } else if (KeywordIs(keyword, "Exempt")) {
+    return AddExemptPatterns(words + 2);
+  } else if (KeywordIs(keyword, "ReturnText")) {
+    ReadExplanation("ReturnText", words[2], state.returnText);
+  } else if (KeywordIs(keyword, "ForwardText")) {
+    ReadExplanation("ForwardText", words[2], state.forwardText);
+  } else if (KeywordIs(keyword, "HeaderOnly")) {
+    state.headerOnly = true;
   } else {
     LogLine("!Unknown keyword: \"%s %s\"\n", kFeatureName, keyword);
     return CONFIG_UNKNOWN_KEYWORD;

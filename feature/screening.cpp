@@ -1,18 +1,68 @@
 #include "feature/screening.h"
 
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 
+#include "feature/address_pattern.h"
 #include "feature/feature_state.h"
 #include "feature/log_line.h"
 #include "nodelist/index_search.h"
+#include "notices/format_address.h"
 #include "notices/notice.h"
 #include "platform/platform.h"
 
 namespace listgate {
 namespace {
 
+constexpr long long kSecondsPerDay = 86400;
+
+// The log line about a stale index, its path shortened from the left to what
+// the line has room for, so that the line keeps its end.
+void LogStaleIndex(const char* path, unsigned long days, unsigned maxAge) {
+  const int fixed = std::snprintf(nullptr, 0, "!Nodelist index  is %lu days old (MaxAge %u): screening suspended",
+                                  days, maxAge);
+  const std::size_t room = kLogLineSize - 1 - static_cast<std::size_t>(fixed);
+  const std::size_t length = std::strlen(path);
+  const bool shortened = length > room;
+  const char* shown = shortened ? path + length - (room - 3) : path;
+  LogLine("!Nodelist index %s%s is %lu days old (MaxAge %u): screening suspended", shortened ? "..." : "", shown,
+          days, maxAge);
+}
+
+// MaxAge: an index file older than that many whole days (by its modification
+// time) suspends screening for the run, so that a stale nodelist never
+// bounces good mail. The oldest such file is named. A file whose time cannot
+// be told, or lies ahead, is not stale.
+void CheckIndexAges() {
+  FeatureState& state = State();
+  const std::time_t now = std::time(nullptr);
+  if (now == static_cast<std::time_t>(-1)) return;
+  const char* oldest = nullptr;
+  long long oldestDays = 0;
+  for (std::size_t slot = 0; slot < state.indexCount; ++slot) {
+    const char* path = state.indexPaths[slot].get();
+    std::time_t modified = 0;
+    if (path == nullptr || !platform::ModifiedTime(path, modified)) continue;
+    const long long seconds = static_cast<long long>(now) - static_cast<long long>(modified);
+    const long long days = seconds < 0 ? 0 : seconds / kSecondsPerDay;
+    if (days > state.maxAgeDays && (oldest == nullptr || days > oldestDays)) {
+      oldest = path;
+      oldestDays = days;
+    }
+  }
+  if (oldest == nullptr) return;
+  state.suspended = true;
+  const unsigned long days = static_cast<unsigned long>(oldestDays);
+  std::printf("Warning!  Nodelist index `%s' is %lu days old (MaxAge %u): screening suspended for this run\n",
+              oldest, days, unsigned{state.maxAgeDays});
+  std::fflush(stdout);  // no message of the run reaches the flush at its end
+  LogStaleIndex(oldest, days, state.maxAgeDays);
+}
+
 // Runs once, at the first message: no index at all switches screening off for
-// the run; an index file that is missing is reported and dropped.
+// the run; an index file that is missing is reported and dropped; with MaxAge,
+// a stale index suspends screening.
 void StartScreening() {
   FeatureState& state = State();
   if (state.indexCount == 0) {
@@ -28,6 +78,7 @@ void StartScreening() {
     }
   }
   state.indexesChecked = true;
+  if (state.maxAgeDays != 0) CheckIndexAges();
 }
 
 // Some configured index holds an entry equal to the target: with point 0 the
@@ -43,10 +94,37 @@ bool AnyIndexLists(const NodeAddress& target) {
   return false;
 }
 
+// Exempt: a pattern matches the address itself or its node.
+bool IsExempt(const NodeAddress& address) {
+  const FeatureState& state = State();
+  NodeAddress node = address;
+  node.point = 0;
+  for (std::size_t slot = 0; slot < state.exemptCount; ++slot) {
+    if (PatternMatches(state.exempt[slot], address) || PatternMatches(state.exempt[slot], node)) return true;
+  }
+  return false;
+}
+
 void LogAddress(const char* end, bool listed, const NodeAddress& address) {
   if (State().quiet) return;
   LogLine("@%s %s address %u:%u/%u", listed ? "listed" : "UNLISTED", end, unsigned{address.zone},
           unsigned{address.net}, unsigned{address.node});
+}
+
+// One end of the message: exempt (and then not looked up; the line names the
+// address as it stands, point and all, since a pattern may name a point),
+// else listed when some index lists its node.
+bool Passes(const char* end, const NodeAddress& address) {
+  if (IsExempt(address)) {
+    if (!State().quiet) {
+      char text[kAddressTextSize];
+      LogLine("@exempt %s address %s", end, FormatAddress(&address, text));
+    }
+    return true;
+  }
+  const bool listed = IsListed(address);
+  LogAddress(end, listed, address);
+  return listed;
 }
 
 // Crash mail between listed nodes to a point that no index lists goes to the
@@ -55,7 +133,7 @@ void ReaddressCrashToUnlistedPoint(NetmailBlock* block) {
   MessageHeader& header = *block->header;
   if ((header.attr & ATTR_CRASH) == 0 || header.dest.point == 0) return;
   const NodeAddress dest = header.dest;
-  if (AnyIndexLists(dest)) return;
+  if (IsExempt(dest) || AnyIndexLists(dest)) return;
 
   FeatureState& state = State();
   ++state.remapped;
@@ -68,12 +146,34 @@ void ReaddressCrashToUnlistedPoint(NetmailBlock* block) {
   }
 }
 
-NoticeSettings NoticeSettingsOf(const FeatureState& state) {
+// {nodelists} of the sysop's explanations: the index files searched, as
+// configured, joined with ", " and cut to the field's width.
+using NodelistsText = char[kNodelistsFieldWidth + 1];
+const char* JoinNodelists(NodelistsText& text) {
+  const FeatureState& state = State();
+  std::size_t length = 0;
+  text[0] = '\0';
+  for (std::size_t slot = 0; slot < state.indexCount; ++slot) {
+    const char* path = state.indexPaths[slot].get();
+    if (path == nullptr) continue;
+    const int added = std::snprintf(text + length, sizeof text - length, "%s%s", length > 0 ? ", " : "", path);
+    if (added < 0) break;
+    length += static_cast<std::size_t>(added);
+    if (length >= sizeof text - 1) break;  // full: the field ends here
+  }
+  return text;
+}
+
+NoticeSettings NoticeSettingsOf(const FeatureState& state, NodelistsText& nodelists) {
   NoticeSettings settings;
   settings.senderName = kFeatureName;
   settings.sysopName = state.sysopName.get();
   settings.kill = state.kill;
   settings.killSent = state.killSent;
+  settings.returnText = &state.returnText;
+  settings.forwardText = &state.forwardText;
+  if (state.returnText.text || state.forwardText.text) settings.nodelists = JoinNodelists(nodelists);
+  settings.headerOnly = state.headerOnly;
   return settings;
 }
 
@@ -96,19 +196,22 @@ std::int32_t ScreenNetmail(NetmailBlock* block) {
   if ((header.attr & ATTR_HOLD_FOR_PICKUP) != 0) return 0;
 
   state.netmailSeen = true;
-  const bool origListed = IsListed(header.orig);
-  LogAddress("orig", origListed, header.orig);
-  const bool destListed = IsListed(header.dest);
-  LogAddress("dest", destListed, header.dest);
+  // A stale index: no lookup, no answer; the message passes as if both ends
+  // were listed.
+  if (state.suspended) return 0;
+  const bool origListed = Passes("orig", header.orig);
+  const bool destListed = Passes("dest", header.dest);
 
   if (origListed && destListed) {
     ReaddressCrashToUnlistedPoint(block);
   } else if (origListed) {
     ++state.bounced;  // every notice begun counts, stored or not
-    ReturnNotice(block, NoticeSettingsOf(state), state.addressText);
+    NodelistsText nodelists;
+    ReturnNotice(block, NoticeSettingsOf(state, nodelists), state.addressText);
   } else if (destListed) {
     ++state.bounced;
-    ForwardNotice(block, NoticeSettingsOf(state), state.addressText);
+    NodelistsText nodelists;
+    ForwardNotice(block, NoticeSettingsOf(state, nodelists), state.addressText);
   } else {
     block->action = ACTION_DEST_UNLISTED | ACTION_UNLISTED;
   }

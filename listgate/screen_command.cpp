@@ -71,6 +71,12 @@ Lines that begin with the module's feature name go to the module:
   ListGate KillSent           notices carry KillSent
   ListGate Quiet              no per-message lines in the log
   ListGate SysopName <name>   the name that signs the notices
+  ListGate MaxAge <days>      an index older than that suspends screening for the run
+  ListGate Exempt <pattern>...  addresses never unlisted: 2:240/*, 1:*, 2:*/*.*
+  ListGate ReturnText <file>  the return notice's explanation from a text file,
+  ListGate ForwardText <file> the forward notice's; fields {from} {fromAddress}
+                              {to} {toAddress} {subject} {ourAddress} {sysop} {nodelists}
+  ListGate HeaderOnly         notices carry the original's kludges, not its text
 Exit: 0 done; 1 configuration, module or area fault, nothing touched;
 3 done, but some messages were left as they were (see the log).
 See listgate-screen(1) and listgate.cfg(5).)";

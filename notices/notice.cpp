@@ -6,13 +6,13 @@
 #include <new>
 
 #include "notices/date_stamp.h"
+#include "notices/header_only.h"
 #include "notices/soh_marks.h"
 #include "notices/templates.h"
+#include "notices/text_template.h"
 
 namespace listgate {
 namespace {
-
-constexpr std::size_t kExplanationSize = 4096;
 
 // Closes every notice; its NUL is written as part of the text.
 constexpr char kTrailer[82] =
@@ -91,7 +91,15 @@ NoticeResult SendNotice(NetmailBlock* block, const NoticeVariant& variant, const
 
   std::unique_ptr<char[]> explanation(new (std::nothrow) char[kExplanationSize]);
   std::uint32_t explanationLength = 0;
-  if (explanation) {
+  const TextTemplate* ownText = variant.toSender ? settings.returnText : settings.forwardText;
+  if (explanation && ownText != nullptr && ownText->text) {
+    TemplateValues values;
+    values.message = &message;
+    values.ourAddress = block->ourAddress;
+    values.sysop = settings.sysopName;
+    values.nodelists = settings.nodelists;
+    explanationLength = FillTemplate(explanation.get(), ownText->text.get(), ownText->length, values);
+  } else if (explanation) {
     explanationLength = FormatExplanation(explanation.get(), variant.explanationTemplate, message, block->ourAddress,
                                           settings, addressText);
   }
@@ -103,6 +111,14 @@ NoticeResult SendNotice(NetmailBlock* block, const NoticeVariant& variant, const
     ReportFailure();
     return NoticeResult::kFailed;
   }
+  // The second piece: the text, or with HeaderOnly its control lines alone,
+  // taken before the text's SOH bytes are made visible.
+  std::unique_ptr<char[]> leftOut;
+  std::uint32_t secondLength = textLength;
+  if (settings.headerOnly && !TextLeftOut(text, textLength, leftOut, secondLength)) {
+    ReportFailure();
+    return NoticeResult::kFailed;
+  }
 
   AreaOperations* operations = block->area->operations;
   MessageHandle notice = operations->openMessage(block->area, 0, 0);
@@ -111,12 +127,13 @@ NoticeResult SendNotice(NetmailBlock* block, const NoticeVariant& variant, const
     return NoticeResult::kFailed;
   }
   AreaOperations* noticeOperations = notice->area->operations;
-  const std::uint32_t totalLength = textLength + explanationLength + sizeof kTrailer;
+  const std::uint32_t totalLength = secondLength + explanationLength + sizeof kTrailer;
   bool stored = noticeOperations->writeMessage(notice, 0, &header, explanation ? explanation.get() : "",
                                                explanationLength, totalLength, 0, 0) == 0;
   explanation.reset();
   marks.Convert(text);
-  stored = stored && noticeOperations->writeMessage(notice, 1, nullptr, text, textLength, 0, 0, 0) == 0;
+  const char* second = leftOut ? leftOut.get() : text;
+  stored = stored && noticeOperations->writeMessage(notice, 1, nullptr, second, secondLength, 0, 0, 0) == 0;
   stored = stored && noticeOperations->writeMessage(notice, 1, nullptr, kTrailer, sizeof kTrailer, 0, 0, 0) == 0;
   stored = noticeOperations->closeMessage(notice) == 0 && stored;
   if (!stored) {

@@ -10,6 +10,7 @@
 
 #include "host/records.h"
 #include "notices/format_address.h"
+#include "notices/text_template.h"
 
 namespace listgate {
 
@@ -19,6 +20,12 @@ struct NoticeSettings {
   const char* sysopName = nullptr;  // signs the notice; null: none configured
   bool kill = false;                // the Host deletes the message in hand instead of marking it
   bool killSent = false;            // the notice carries KillSent
+  // The sysop's own explanations (ReturnText, ForwardText); null, or no text
+  // read: the built-in one. Owned by the caller for the length of the call.
+  const TextTemplate* returnText = nullptr;
+  const TextTemplate* forwardText = nullptr;
+  const char* nodelists = nullptr;  // {nodelists} of a text: the index files, joined
+  bool headerOnly = false;          // HeaderOnly: the message's control lines, not its text
 };
 
 enum class NoticeResult {

@@ -61,8 +61,8 @@ TEST(MessageFileTest, InterzoneMailWithLfLineEndsKeepsItsZones) {
   RawMessage raw;
   raw.text = "\x01INTL 1:250/3 3:240/5\n\x01" "FMPT 12\n\x01TOPT 7\nText\n";
   const MessageHeader header = ModuleView(raw);
-  EXPECT_TRUE(SameAddress(header.orig, NodeAddress{3, 240, 5, 12}));
-  EXPECT_TRUE(SameAddress(header.dest, NodeAddress{1, 250, 3, 7}));
+  EXPECT_EQ(FullAddress(header.orig), "3:240/5.12");
+  EXPECT_EQ(FullAddress(header.dest), "1:250/3.7");
 }
 
 TEST(MessageFileTest, NamesEndAtTheirNulOrTheirWidth) {

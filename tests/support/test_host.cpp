@@ -101,7 +101,9 @@ std::string TestArea::StoredText(std::size_t openCallIndex) const {
   return text;
 }
 
-ConfigLine::ConfigLine(std::initializer_list<std::string> words) : words_(words) {
+ConfigLine::ConfigLine(std::initializer_list<std::string> words) : ConfigLine(std::vector<std::string>(words)) {}
+
+ConfigLine::ConfigLine(std::vector<std::string> words) : words_(std::move(words)) {
   words_.emplace_back();  // the empty word after the last one
   for (std::string& word : words_) pointers_.push_back(word.data());
   block_.words = pointers_.data();
@@ -146,6 +148,11 @@ std::int32_t TestHost::Init() {
 
 std::uint16_t TestHost::Config(std::initializer_list<std::string> words) {
   ConfigLine line(words);
+  return module_.config(line.block());
+}
+
+std::uint16_t TestHost::ConfigWords(std::vector<std::string> words) {
+  ConfigLine line(std::move(words));
   return module_.config(line.block());
 }
 

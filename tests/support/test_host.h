@@ -97,6 +97,7 @@ class TestArea {
 class ConfigLine {
  public:
   ConfigLine(std::initializer_list<std::string> words);
+  explicit ConfigLine(std::vector<std::string> words);
   ConfigBlock* block() { return &block_; }
 
  private:
@@ -137,6 +138,7 @@ class TestHost {
 
   std::int32_t Init();  // FEATUREINIT with a fresh InitBlock (kept in initBlock)
   std::uint16_t Config(std::initializer_list<std::string> words);
+  std::uint16_t ConfigWords(std::vector<std::string> words);  // a line whose words a table gives
   std::int32_t Screen(Netmail& message);  // FEATURENETMSG, with our area and address
   std::int32_t Term();
 

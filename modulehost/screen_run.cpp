@@ -129,8 +129,11 @@ class Run {
       ConfigBlock block{};
       block.words = pointers.data();
       if (module_.config(&block) != CONFIG_ACCEPTED) {
-        throw RunError(Where(line) + ": unknown keyword \"" + line.words[0] +
-                       (line.words.size() > 1 ? " " + line.words[1] : std::string()) + "\"");
+        // The module answers only "not taken"; its own log line says whether
+        // the keyword or its value was wrong.
+        std::string text;
+        for (const std::string& word : line.words) text += (text.empty() ? "" : " ") + word;
+        throw RunError(Where(line) + ": the module does not take \"" + text + "\" (its log line says why)");
       }
     }
   }

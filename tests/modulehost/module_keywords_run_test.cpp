@@ -94,10 +94,10 @@ TEST(ModuleKeywordsRunTest, AValueTheModuleRefusesStopsTheRunBeforeAnything) {
   };
   const Case cases[] = {
       {{"ListGate", "MaxAge", "0"}, " LGAT Bad MaxAge value \"0\": whole days from 1 to 3650 expected\n",
-       ":11: unknown keyword \"ListGate MaxAge\""},
+       ":11: the module does not take \"ListGate MaxAge 0\" (its log line says why)"},
       {{"ListGate", "Exempt", "2:240"},
        " LGAT Bad Exempt pattern \"2:240\": expected zone:net/node[.point], * and ? within parts\n",
-       ":11: unknown keyword \"ListGate Exempt\""},
+       ":11: the module does not take \"ListGate Exempt 2:240\" (its log line says why)"},
   };
   for (const Case& c : cases) {
     ScreenFixture area;

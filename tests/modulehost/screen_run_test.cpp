@@ -686,7 +686,7 @@ TEST(ScreenRunTest, LinesNotForTheModuleStopTheRunBeforeAnything) {
   };
   const Case cases[] = {
       {{{"Fake", "Notice"}, {"Nodelist", "x"}}, ":11: unknown keyword \"Nodelist\""},
-      {{{"Fake", "Notice"}, {"FAKE", "Bogus"}}, ":11: unknown keyword \"FAKE Bogus\""},
+      {{{"Fake", "Notice"}, {"FAKE", "Bogus"}}, ":11: the module does not take \"FAKE Bogus\" (its log line says why)"},
   };
   for (const Case& c : cases) {
     ScreenFixture area;

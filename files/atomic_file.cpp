@@ -48,10 +48,9 @@ int AtomicFile::RenameTo(const std::string& path) {
 
 int AtomicFile::LinkTo(const std::string& path) {
   if (temporary_.empty() || file_ || named_) return EBADF;
-  const int error = files_.Link(temporary_, path);
+  const int error = files_.RenameNoReplace(temporary_, path);
   if (error != 0) return error;
   named_ = true;
-  files_.Unlink(temporary_);  // a leftover is a killed run's, swept by the next one
   return 0;
 }
 

@@ -40,7 +40,8 @@ class AtomicFile {
   // After Finish: the file takes the name `path`, replacing a file of that name.
   int RenameTo(const std::string& path);
   // After Finish: the file takes the name `path` only if no file has it
-  // (EEXIST otherwise, and another name may be tried); the temporary name goes.
+  // (EEXIST otherwise, and another name may be tried), in place of its
+  // temporary name.
   int LinkTo(const std::string& path);
 
   const std::string& temporaryPath() const { return temporary_; }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <stdio.h>  // renameat2
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,6 +106,29 @@ int PosixFileSystem::Append(const std::string& path, std::span<const std::uint8_
 
 int PosixFileSystem::Link(const std::string& from, const std::string& to) {
   return Result(::link(from.c_str(), to.c_str()));
+}
+
+int PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  // A file system that cannot rename without replacing: link and unlink.
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());  // a leftover temporary name is swept by the next run
+  return 0;
+}
+
+int PosixFileSystem::WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return errno;
+  int error = 0;
+  const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+  if (written < 0) {
+    error = errno;
+  } else if (static_cast<std::size_t>(written) != bytes.size()) {
+    error = EIO;
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
 }
 
 int PosixFileSystem::Rename(const std::string& from, const std::string& to) {

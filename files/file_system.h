@@ -53,6 +53,13 @@ class FileSystem {
   virtual int Append(const std::string& path, std::span<const std::uint8_t> bytes) = 0;
   // Gives the file `from` a second name `to`, which must not exist (EEXIST).
   virtual int Link(const std::string& from, const std::string& to) = 0;
+  // Renames `from` to `to` only where no file has that name (EEXIST
+  // otherwise): one step where Link and Unlink take two.
+  virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
+  // Overwrites bytes of an existing file in place, at `offset`; no sync.
+  // Only for a change that fits in one sector (a message's attribute word),
+  // which the disk writes whole or not at all.
+  virtual int WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& path) = 0;
   // The names made or removed in the folder so far are on the disk.
@@ -75,6 +82,8 @@ class PosixFileSystem final : public FileSystem {
   int CreateNew(const std::string& path, unsigned mode, std::unique_ptr<NewFile>& file) override;
   int Append(const std::string& path, std::span<const std::uint8_t> bytes) override;
   int Link(const std::string& from, const std::string& to) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int SyncDirectory(const std::string& path) override;

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <map>
 
+#include "fidonet/little_endian.h"
 #include "fidonet/numbers.h"
 #include "msgarea/kludges.h"
 
@@ -28,6 +29,16 @@ std::uint32_t SerialOf(const std::string& msgid) {
 bool ParseBlob(const std::string& blob, StoredMessage& message) {
   std::string ignored;
   return ParseStoredMessage({reinterpret_cast<const std::uint8_t*>(blob.data()), blob.size()}, message, ignored);
+}
+
+// A rewrite that changes the attribute word and nothing else can be made in
+// place.
+bool OnlyTheAttributesDiffer(const StoredMessage& stored, const StoredMessage& rewritten) {
+  if (stored.text != rewritten.text || stored.tail != rewritten.tail) return false;
+  for (std::size_t i = 0; i < kHeaderSize; ++i) {
+    if (i != kAttributeOffset && i != kAttributeOffset + 1 && stored.header[i] != rewritten.header[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -264,6 +275,10 @@ std::vector<ChangeResult> MsgArea::Commit() {
     if (ok(staged) && staged.change.action == Action::kRewrite) {
       const StoredMessage rewritten =
           RewriteStored(staged.held.stored, staged.change.changed.attr, staged.change.changed.dest.point);
+      if (OnlyTheAttributesDiffer(staged.held.stored, rewritten)) {
+        staged.attributes = fidonet::LoadLe16(rewritten.header.data() + kAttributeOffset);
+        continue;
+      }
       staged.rewrite = std::make_unique<files::AtomicFile>(files_);
       if (const int error = area_.WriteAside(rewritten, AccessOf(staged.held.facts), false, *staged.rewrite);
           error != 0) {
@@ -304,16 +319,18 @@ std::vector<ChangeResult> MsgArea::Commit() {
     const AreaEntry& entry = snapshot_.at(staged.change.index);
     int error = 0;
     if (staged.change.action == Action::kRewrite) {
-      error = area_.ReplaceWith(*staged.rewrite, entry);
+      error = staged.attributes ? area_.PatchAttributes(entry, *staged.attributes)
+                                : area_.ReplaceWith(*staged.rewrite, entry);
       if (error != 0) Fail(staged, "cannot rewrite it (" + Reason(error) + ")");
     } else if (staged.change.action == Action::kDelete) {
       error = area_.Remove(entry);
       if (error != 0) Fail(staged, "cannot delete it (" + Reason(error) + ")");
     }
   }
-  if (const int error = area_.Sync(); error != 0) {
+  // One sync for the names and the attribute words set in place.
+  if (const int error = area_.SyncData(); error != 0) {
     for (Staged& staged : staged_) {
-      if (ok(staged) && staged.intent) Fail(staged, "cannot sync the netmail directory (" + Reason(error) + ")");
+      if (ok(staged) && staged.intent) Fail(staged, "cannot make its changes durable (" + Reason(error) + ")");
     }
   }
 

@@ -9,7 +9,8 @@
 //   2. the notices and the rewritten messages are written under temporary
 //      names, and their data synced together, once;
 //   3. the notices take their numbers, messages are rewritten (renamed into
-//      place) or deleted, and the folder is synced;
+//      place, or their attribute word set where it stands when that is all
+//      that changes) or deleted, and the file system synced;
 //   4. the journal notes the changes as done, and the record of screened
 //      messages the messages.
 // The next run finds a change in the journal that is not done and finishes
@@ -64,7 +65,8 @@ class MsgArea final : public modulehost::Area {
     std::vector<StoredMessage> notices;  // composed, serial and all
     std::optional<modulehost::ChangeIntent> intent;
     std::vector<std::unique_ptr<files::AtomicFile>> noticeFiles;
-    std::unique_ptr<files::AtomicFile> rewrite;
+    std::unique_ptr<files::AtomicFile> rewrite;  // a rewrite that changes more than the attribute word
+    std::optional<std::uint16_t> attributes;     // one that changes the attribute word alone
     modulehost::ChangeResult result;
   };
 

@@ -204,6 +204,14 @@ int NetmailArea::Sync() {
   return 0;
 }
 
+int NetmailArea::PatchAttributes(const AreaEntry& entry, std::uint16_t attributes) {
+  std::uint8_t word[2];
+  fidonet::StoreLe16(word, attributes);
+  if (const int error = files_.WriteAt(PathOf(entry.name), kAttributeOffset, word); error != 0) return error;
+  unsynced_ = true;
+  return 0;
+}
+
 int NetmailArea::Replace(const AreaEntry& entry, const StoredMessage& message, const files::FileAccess& access) {
   files::AtomicFile file(files_);
   if (const int error = WriteAside(message, access, true, file); error != 0) return error;

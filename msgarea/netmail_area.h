@@ -73,6 +73,10 @@ class NetmailArea {
   std::string TakeNumberingWarning();
   // Puts a file written aside in the place of a message.
   int ReplaceWith(files::AtomicFile& file, const AreaEntry& entry);
+  // Sets a message's attribute word where it stands: two bytes of one
+  // sector, which the disk writes whole or not at all, so the message is
+  // either as it was or marked; its owner, its mode and every other byte stay.
+  int PatchAttributes(const AreaEntry& entry, std::uint16_t attributes);
   // Replaces a message by a complete new version (temporary file, rename),
   // its owner, group and mode given by `access` (AccessOf the old one).
   int Replace(const AreaEntry& entry, const StoredMessage& message, const files::FileAccess& access);

@@ -561,12 +561,10 @@ TEST(ScreenRunTest, TheNextRunFinishesWhatAFailedWriteLeft) {
   ScreenFixture area;
   area.PutOnePerOutcome();
   const auto before = area.Messages();
-  // The second Rename of the run is the first rewrite put into place (the
-  // first put no rename: notices are linked).
-  int renames = 0;
-  class FailSecondRename final : public files::FileSystem {
+  // The first write in place is the first mark, 3.msg's (a message marked
+  // Sent and Orphan keeps its file; only its attribute word changes).
+  class FailFirstMark final : public files::FileSystem {
    public:
-    explicit FailSecondRename(int& renames) : renames_(renames) {}
     int CreateNew(const std::string& path, unsigned mode, std::unique_ptr<files::NewFile>& file) override {
       return real_.CreateNew(path, mode, file);
     }
@@ -574,18 +572,22 @@ TEST(ScreenRunTest, TheNextRunFinishesWhatAFailedWriteLeft) {
       return real_.Append(path, bytes);
     }
     int Link(const std::string& from, const std::string& to) override { return real_.Link(from, to); }
-    int Rename(const std::string& from, const std::string& to) override {
-      return ++renames_ == 1 ? ENOSPC : real_.Rename(from, to);
+    int RenameNoReplace(const std::string& from, const std::string& to) override {
+      return real_.RenameNoReplace(from, to);
     }
+    int WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+      return ++marks_ == 1 ? ENOSPC : real_.WriteAt(path, offset, bytes);
+    }
+    int Rename(const std::string& from, const std::string& to) override { return real_.Rename(from, to); }
     int Unlink(const std::string& path) override { return real_.Unlink(path); }
     int SyncDirectory(const std::string& path) override { return real_.SyncDirectory(path); }
     int SyncFile(const std::string& path) override { return real_.SyncFile(path); }
     int SyncFileSystem(const std::string& path) override { return real_.SyncFileSystem(path); }
 
    private:
-    int& renames_;
+    int marks_ = 0;
     files::PosixFileSystem real_;
-  } files(renames);
+  } files;
   const modulehost::ScreenSummary first = area.Run(area.RealConfig(), files);
   EXPECT_EQ(first.failed, 1);
   EXPECT_EQ(first.notices, 2);

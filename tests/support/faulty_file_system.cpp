@@ -51,6 +51,16 @@ int FaultyFileSystem::Link(const std::string& from, const std::string& to) {
   return Fails() ? EIO : real_.Link(from, to);
 }
 
+int FaultyFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  return Fails() ? EIO : real_.RenameNoReplace(from, to);
+}
+
+// A dying write in place leaves its first half, as a torn write would.
+int FaultyFileSystem::WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  if (DiesNext()) real_.WriteAt(path, offset, bytes.first(bytes.size() / 2));
+  return Fails() ? EIO : real_.WriteAt(path, offset, bytes);
+}
+
 int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
   return Fails() ? EIO : real_.Rename(from, to);
 }

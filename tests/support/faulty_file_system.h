@@ -26,6 +26,8 @@ class FaultyFileSystem final : public files::FileSystem {
   int CreateNew(const std::string& path, unsigned mode, std::unique_ptr<files::NewFile>& file) override;
   int Append(const std::string& path, std::span<const std::uint8_t> bytes) override;
   int Link(const std::string& from, const std::string& to) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int SyncDirectory(const std::string& path) override;

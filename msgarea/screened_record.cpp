@@ -71,7 +71,13 @@ int ScreenedRecord::Load(int& badLines) {
   if (const int error = ReadRecordFile(path_, text); error != 0) {
     return error == ENOENT ? 0 : error;  // only a record that is not there is an empty one
   }
-  std::istringstream in(text);
+  badLines = Take(text);
+  return 0;
+}
+
+int ScreenedRecord::Take(std::string_view text) {
+  int badLines = 0;
+  std::istringstream in{std::string(text)};
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line == kFirstLine) continue;
@@ -98,7 +104,15 @@ int ScreenedRecord::Load(int& badLines) {
       ++badLines;
     }
   }
-  return 0;
+  return badLines;
+}
+
+std::string ScreenedRecord::Text(const std::function<bool(std::uint64_t)>& keep) const {
+  std::string text = std::string(kFirstLine) + "\n" + SerialLine(lastSerial_);
+  for (const auto& [fingerprint, name] : screened_) {
+    if (keep(fingerprint)) text += EntryLine(name, fingerprint);
+  }
+  return text;
 }
 
 int ScreenedRecord::Remember(const std::string& name, std::uint64_t fingerprint, bool now) {
@@ -123,10 +137,7 @@ int ScreenedRecord::NoteSerial() {
 }
 
 int ScreenedRecord::Compact(const std::function<bool(std::uint64_t)>& keep, bool syncFolder) {
-  std::string text = std::string(kFirstLine) + "\n" + SerialLine(lastSerial_);
-  for (const auto& [fingerprint, name] : screened_) {
-    if (keep(fingerprint)) text += EntryLine(name, fingerprint);
-  }
+  const std::string text = Text(keep);
   if (const int error = files::WriteFileAtomically(files_, path_, Bytes(text), 0644, syncFolder); error != 0) {
     return error;
   }

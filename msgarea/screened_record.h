@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "files/file_system.h"
 
@@ -41,6 +42,13 @@ class ScreenedRecord {
   // screened again). A missing file is an empty record. Lines that cannot be
   // read are skipped and counted in `badLines`.
   int Load(int& badLines);
+  // Takes the lines of a record's text, as Load does with the file's;
+  // answers how many could not be read.
+  int Take(std::string_view text);
+  // The record as Compact writes it, with the entries for which `keep` holds.
+  std::string Text(const std::function<bool(std::uint64_t)>& keep) const;
+  std::uint32_t lastSerial() const { return lastSerial_; }
+  std::size_t size() const { return screened_.size(); }
 
   bool WasScreened(std::uint64_t fingerprint) const { return screened_.count(fingerprint) != 0; }
   // 0 or the errno value of the append. With `now` false the line may wait

@@ -20,6 +20,11 @@ for preset in default i386 asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
+# The Debian package: built by CPack, checked by lintian, and (as root, as CI
+# runs) installed with dpkg, used, and removed again.
+echo "=== package: build, lintian, install, use, remove"
+tests/packaging/install_test.sh
+
 # The 32-bit DLL cannot be run here (no 32-bit Wine): its test reads its
 # export table and imports with objdump. The same code's tests run on 32-bit
 # Linux (above) and, as a 64-bit DLL, on Windows under Wine (below).

@@ -39,7 +39,7 @@ int Screen(const ScreenArguments& arguments) {
     try {
       FeatureModule module(modulePath);
       files::PosixFileSystem files;
-      msgarea::MsgArea area(config.netmailDirectory, config.addresses.front().zone, files,
+      msgarea::MsgArea area(config.netmail, config.addresses.front().zone, files,
                             [&log](char mark, const std::string& text) { log.Write(mark, text); });
       summary = RunScreen(config, module, area, log, ScreenOptions{arguments.dryRun});
     } catch (const std::exception& error) {

@@ -27,7 +27,7 @@ class Reader {
     }
     if (in.bad()) throw ConfigError(config_.file + ": cannot read: " + std::strerror(errno));
     if (config_.addresses.empty()) throw ConfigError(config_.file + ": no Address line");
-    if (config_.netmailDirectory.empty()) throw ConfigError(config_.file + ": no Netmail line");
+    if (config_.netmail.empty()) throw ConfigError(config_.file + ": no Netmail line");
     if (config_.logFile.empty()) throw ConfigError(config_.file + ": no Log line");
     return std::move(config_);
   }
@@ -52,7 +52,7 @@ class Reader {
       if (!address) Fail("bad address \"" + words[1] + "\", expected zone:net/node[.point]");
       config_.addresses.push_back(*address);
     } else if (EqualsIgnoringCase(keyword, "Netmail")) {
-      SetOnce(words, config_.netmailDirectory, netmailLine_);
+      SetOnce(words, config_.netmail, netmailLine_);
     } else if (EqualsIgnoringCase(keyword, "Log")) {
       SetOnce(words, config_.logFile, logLine_);
     } else if (EqualsIgnoringCase(keyword, "Module")) {

@@ -36,7 +36,7 @@ struct FeatureLine {
 struct HostConfig {
   std::string file;                      // the path it was read from
   std::vector<NodeAddress> addresses;    // at least one; the first is the main one
-  std::string netmailDirectory;
+  std::string netmail;                   // the netmail folder
   std::string logFile;
   std::string modulePath;                // empty: the module installed with the program
   std::vector<FeatureLine> featureLines; // every line whose first word is not a Host keyword, in file order

@@ -28,7 +28,7 @@ TEST(HostConfigTest, ReadsHostKeywordsAndKeepsTheOtherLinesInOrder) {
   EXPECT_EQ(config.addresses[0].zone, 2);
   EXPECT_EQ(config.addresses[0].node, 1);
   EXPECT_EQ(config.addresses[1].point, 5);
-  EXPECT_EQ(config.netmailDirectory, "/var/spool/fido/net mail");
+  EXPECT_EQ(config.netmail, "/var/spool/fido/net mail");
   EXPECT_EQ(config.logFile, "listgate.log");
   EXPECT_EQ(config.modulePath, "./liblistgate.so");
   ASSERT_EQ(config.featureLines.size(), 2u);

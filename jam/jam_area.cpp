@@ -1,7 +1,11 @@
 #include "jam/jam_area.h"
 
+#include <dirent.h>
+
 #include <cstring>
 #include <ctime>
+
+#include "files/temporary_name.h"
 
 #include "jam/jam_files.h"
 #include "jam/jam_layout.h"
@@ -32,6 +36,7 @@ JamArea::JamArea(std::string basePath, std::uint16_t ourZone, files::FileSystem&
                  modulehost::AreaLog log)
     : basePath_(std::move(basePath)),
       ourZone_(ourZone),
+      files_(files),
       ops_(ops),
       log_(std::move(log)),
       record_(basePath_ + kScreenedRecordSuffix, files),
@@ -191,7 +196,21 @@ bool JamArea::Finish(const ChangeIntent& intent, Present& present) {
   return true;
 }
 
+void JamArea::SweepLeftOvers() {
+  const std::string folder = files::FolderOf(basePath_);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;  // nothing to sweep that we can see
+  std::vector<std::string> stale;
+  while (const dirent* item = ::readdir(dir)) {
+    if (files::IsLeftOver(item->d_name)) stale.emplace_back(item->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : stale) files_.Unlink(folder + "/" + name);
+}
+
 bool JamArea::Snapshot(std::size_t& count, std::string& reason) {
+  // A dry run leaves even a killed run's temporary files where they are.
+  if (!dryRun_) SweepLeftOvers();
   std::vector<IndexEntry> entries;
   if (Status status = base_->ListMessages(entries); !status.ok()) {
     reason = "cannot read the JAM base " + basePath_ + ": " + status.reason();

@@ -6,7 +6,9 @@
 // Messages are called "#N" after their JAM number. The snapshot holds every
 // number whose index slot points at a header without the Deleted bit (tools
 // that delete by the bit alone leave the slot pointing at it), in number
-// order; a header that cannot be read stays in it, to be logged.
+// order; a header that cannot be read stays in it, to be logged. A real run
+// removes the temporary files a killed run left beside the base (those of a
+// process that is gone: the folder may hold other bases).
 //
 // A batch of changes is carried out in this order, so that a run killed or
 // failing anywhere leaves nothing the next run cannot finish:
@@ -92,9 +94,11 @@ class JamArea final : public modulehost::Area {
   void Remember(const std::string& name, std::uint64_t fingerprint);
   void StoreNotices(std::vector<Staged*>& with);
   void CarryOutActions();
+  void SweepLeftOvers();
 
   std::string basePath_;
   std::uint16_t ourZone_;
+  files::FileSystem& files_;
   FileOps* ops_;
   modulehost::AreaLog log_;
   std::unique_ptr<MessageBase> base_;

@@ -8,7 +8,7 @@
 # fails.
 set -euo pipefail
 packages=(cmake make g++ g++-multilib qemu-user googletest libgtest-dev libbenchmark-dev
-          clang libclang-rt-dev libcli11-dev crashmail binutils)
+          clang libclang-rt-dev libcli11-dev crashmail jamnntpd dpkg-dev gcc binutils)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

@@ -70,8 +70,10 @@ constexpr const char* kKeywords = R"(Host configuration (--config, default listg
 keywords in any case, double quotes around a value with blanks):
   Address z:n/f[.p]   our address; the first is handed to the module, further
                       lines name our other addresses            (required)
-  Netmail <path> [MSG|JAM]  the netmail area: a folder of *.MSG files, or
-                      a JAM base (its path without .jhr)        (required)
+  Netmail <path> [MSG|JAM]
+                      the netmail area: a folder of *.MSG files or a JAM
+                      base (its path without .jhr); the word says which,
+                      else the disk does                        (required)
   Log <file>          the log, appended "<mark> DD Mon HH:MM:SS LGAT <text>" (required)
   Module <path>       another feature module of the same interface (optional)
 Lines that begin with the module's feature name go to the module:

@@ -152,7 +152,9 @@ bool DecodeNotice(std::string_view bytes, NewMessage& notice) {
   const std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   std::string reason;
   if (!DecodeHeaderRecord(raw, notice.header, reason)) return false;
-  notice.text.assign(bytes.substr(kFixedHeaderSize + SubfieldBytes(notice.header.subfields)));
+  // The subfields were decoded from these bytes: their size fits.
+  const auto headerSize = static_cast<std::size_t>(kFixedHeaderSize + SubfieldBytes(notice.header.subfields));
+  notice.text.assign(bytes.substr(headerSize));
   return true;
 }
 

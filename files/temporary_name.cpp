@@ -1,6 +1,9 @@
 #include "files/temporary_name.h"
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 
@@ -24,6 +27,19 @@ std::string TemporaryPath(const std::string& folder, std::string_view purpose) {
 bool IsTemporaryName(std::string_view name) {
   return name.size() > kPrefix.size() + kSuffix.size() && name.substr(0, kPrefix.size()) == kPrefix &&
          name.substr(name.size() - kSuffix.size()) == kSuffix;
+}
+
+bool IsLeftOver(std::string_view name) {
+  if (!IsTemporaryName(name)) return false;
+  const std::string_view rest = name.substr(kPrefix.size());
+  const std::size_t dash = rest.find('-');
+  long pid = 0;
+  for (const char c : rest.substr(0, dash)) {
+    if (c < '0' || c > '9' || pid > 99999999) return false;
+    pid = pid * 10 + (c - '0');
+  }
+  if (dash == std::string_view::npos || pid <= 0) return false;
+  return pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace listgate::files

@@ -18,6 +18,11 @@ std::string TemporaryPath(const std::string& folder, std::string_view purpose);
 // True for a file name (not a path) that TemporaryPath makes.
 bool IsTemporaryName(std::string_view name);
 
+// True for a temporary name whose process is gone: a killed run's leftover,
+// which may go, in a folder that other runs of the tools may share (a
+// running process's files stay, whatever they are for).
+bool IsLeftOver(std::string_view name);
+
 }  // namespace listgate::files
 
 #endif  // LISTGATE_FILES_TEMPORARY_NAME_H

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "fidonet/ascii.h"
+
 namespace listgate::jam {
 namespace {
 
@@ -22,8 +24,7 @@ constexpr std::array<std::uint32_t, 256> kTable = MakeTable();
 std::uint32_t JamCrc(std::string_view text) {
   std::uint32_t crc = 0xFFFFFFFFu;
   for (const char c : text) {
-    auto byte = static_cast<std::uint8_t>(c);
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<std::uint8_t>(byte - 'A' + 'a');
+    const auto byte = static_cast<std::uint8_t>(fidonet::AsciiLower(c));
     crc = kTable[(crc ^ byte) & 0xFFu] ^ (crc >> 8);
   }
   return crc;

@@ -1,7 +1,6 @@
 #include "jam/jam_kludges.h"
 
-#include <charconv>
-
+#include "fidonet/numbers.h"
 #include "jam/jam_address.h"
 #include "jam/jam_attributes.h"
 #include "jam/jam_layout.h"
@@ -25,13 +24,6 @@ bool StartsWithKeyword(std::string_view line, std::string_view keyword) {
   if (keyword.back() == ':' || line.size() == keyword.size()) return true;
   const char next = line[keyword.size()];
   return next == ' ' || next == '\t' || next == ':';
-}
-
-std::optional<std::uint16_t> Number16(std::string_view text) {
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value > 0xFFFFu) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
 }
 
 std::optional<NodeAddress> NodeOf(std::string_view text) {
@@ -97,9 +89,9 @@ void AddKludge(std::string_view kludge, SplitText& split) {
       split.addressing.intlOrig = NodeOf(Trim(pair.substr(blank)));
     }
   } else if (StartsWithKeyword(kludge, "FMPT")) {
-    split.addressing.fromPoint = Number16(Trim(kludge.substr(4))).value_or(0);
+    split.addressing.fromPoint = fidonet::ParseDecimal16(Trim(kludge.substr(4))).value_or(0);
   } else if (StartsWithKeyword(kludge, "TOPT")) {
-    split.addressing.toPoint = Number16(Trim(kludge.substr(4))).value_or(0);
+    split.addressing.toPoint = fidonet::ParseDecimal16(Trim(kludge.substr(4))).value_or(0);
   } else if (const std::string_view data = Trim(kludge); !data.empty()) {
     add(kSubfieldFtsKludge, data);
   }

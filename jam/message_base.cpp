@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "jam/jam_crc.h"
@@ -350,11 +351,24 @@ Status MessageBase::ReadMessage(std::uint32_t number, Message& message) const {
   IndexRecord record;
   if (Status status = IndexSlot(base, number, slotOffset, record); !status.ok()) return status;
   if (!record.hasHeader()) return Status::NotFound(About(number) + "deleted");
-  std::uint32_t subfieldLen = 0;
   HeaderRecord header;
-  if (Status status = ReadHeaderAt(number, record.hdrOffset, header, subfieldLen); !status.ok()) return status;
+  if (Status status = ReadHeader(IndexEntry{number, record}, header); !status.ok()) return status;
+  std::string text;
+  if (Status status = ReadText(number, header.fixed, text); !status.ok()) return status;
+  message.number = number;
+  message.index = record;
+  message.header = std::move(header);
+  message.text = std::move(text);
+  return Status::Ok();
+}
 
-  const FixedHeader& fixed = header.fixed;
+Status MessageBase::ReadHeader(const IndexEntry& entry, HeaderRecord& header) const {
+  std::uint32_t subfieldLen = 0;
+  return ReadHeaderAt(entry.number, entry.record.hdrOffset, header, subfieldLen);
+}
+
+Status MessageBase::ReadText(std::uint32_t number, const FixedHeader& fixed, std::string& text) const {
+  text.clear();
   if (fixed.txtLen > kMaxTxtLen) {
     return Status::Damaged(About(number) + "TxtLen " + Number(fixed.txtLen) + " is larger than " + Number(kMaxTxtLen));
   }
@@ -364,20 +378,35 @@ Status MessageBase::ReadMessage(std::uint32_t number, Message& message) const {
     return Status::Damaged(About(number) + "text outside .jdt (TxtOffset " + Number(fixed.txtOffset) + ", TxtLen " +
                            Number(fixed.txtLen) + ", .jdt holds " + Number(jdtSize) + " bytes)");
   }
-  std::vector<std::uint8_t> text(fixed.txtLen);
-  if (Status status = ReadExactly(jdt_, ".jdt", fixed.txtOffset, text); !status.ok()) return status;
+  text.resize(fixed.txtLen);
+  auto* bytes = reinterpret_cast<std::uint8_t*>(text.data());
+  return ReadExactly(jdt_, ".jdt", fixed.txtOffset, std::span(bytes, text.size()));
+}
 
-  message.number = number;
-  message.index = record;
-  message.header = std::move(header);
-  message.text.assign(text.begin(), text.end());
-  return Status::Ok();
+// The header message `number` has now, with its slot, for a change to it.
+Status MessageBase::ReadStoredHeader(const BaseHeader& base, std::uint32_t number, std::uint64_t& slotOffset,
+                                     IndexRecord& record, HeaderRecord& header, std::uint32_t& subfieldLen) const {
+  if (Status status = IndexSlot(base, number, slotOffset, record); !status.ok()) return status;
+  if (!record.hasHeader()) return Status::NotFound(About(number) + "deleted");
+  return ReadHeaderAt(number, record.hdrOffset, header, subfieldLen);
 }
 
 // --- Writing -----------------------------------------------------------------------
 
 Status MessageBase::AppendMessage(HeaderRecord header, std::string_view text, std::uint32_t& number) {
+  std::vector<NewMessage> one(1);
+  one[0].header = std::move(header);
+  one[0].text = std::string(text);
+  std::vector<std::uint32_t> numbers;
+  if (Status status = AppendMessages(std::move(one), numbers); !status.ok()) return status;
+  number = numbers.front();
+  return Status::Ok();
+}
+
+Status MessageBase::AppendMessages(std::vector<NewMessage> messages, std::vector<std::uint32_t>& numbers) {
+  numbers.clear();
   if (Status status = RequireWritable(); !status.ok()) return status;
+  if (messages.empty()) return Status::Ok();
   BaseHeader base;
   if (Status status = ReadBaseHeader(base); !status.ok()) return status;
   std::uint64_t jhrSize = 0, jdtSize = 0, jdxSize = 0;
@@ -385,40 +414,53 @@ Status MessageBase::AppendMessage(HeaderRecord header, std::string_view text, st
                                        std::tuple{jdx_, ".jdx", &jdxSize}}) {
     if (Status status = FileSize(fd, file, *size); !status.ok()) return status;
   }
-  const std::uint64_t slot = jdxSize / kIndexRecordSize;
-  if (std::uint64_t{base.baseMsgNum} + slot > kLastNumber) {
-    return Status::Refused("no message number left above " + Number(base.baseMsgNum + slot - 1));
+  const std::uint64_t firstSlot = jdxSize / kIndexRecordSize;
+  if (std::uint64_t{base.baseMsgNum} + firstSlot + (messages.size() - 1) > kLastNumber) {
+    return Status::Refused("no message number left above " + Number(base.baseMsgNum + firstSlot - 1));
   }
-  if (text.size() > kMaxTxtLen) {
-    return Status::Refused("text of " + Number(text.size()) + " bytes, more than " + Number(kMaxTxtLen));
-  }
-  if (jdtSize + text.size() > kMaxFileBytes) return Status::Refused(".jdt would grow past 4 GiB");
-  if (Status status = CheckHeaderRoom(header, jhrSize); !status.ok()) return status;
 
-  const auto newNumber = static_cast<std::uint32_t>(base.baseMsgNum + slot);
-  header.fixed.revision = kRevision;
-  header.fixed.messageNumber = newNumber;
-  header.fixed.txtOffset = static_cast<std::uint32_t>(jdtSize);
-  header.fixed.txtLen = static_cast<std::uint32_t>(text.size());
-  SetSubfieldCrcs(header);
-
-  // Text and header first, synced, so that the index record written next
-  // never points at bytes a crash could lose.
-  const auto* textBytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (!text.empty()) {
-    if (Status status = Write(jdt_, ".jdt", jdtSize, std::span(textBytes, text.size())); !status.ok()) return status;
+  // Every message placed, and its bounds checked, before a byte is written.
+  std::vector<std::uint8_t> texts, headers, records;
+  std::uint64_t textAt = jdtSize, headerAt = jhrSize;
+  std::int64_t active = 0;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    HeaderRecord& header = messages[i].header;
+    const std::string& text = messages[i].text;
+    if (text.size() > kMaxTxtLen) {
+      return Status::Refused("text of " + Number(text.size()) + " bytes, more than " + Number(kMaxTxtLen));
+    }
+    if (textAt + text.size() > kMaxFileBytes) return Status::Refused(".jdt would grow past 4 GiB");
+    if (Status status = CheckHeaderRoom(header, headerAt); !status.ok()) return status;
+    header.fixed.revision = kRevision;
+    header.fixed.messageNumber = static_cast<std::uint32_t>(base.baseMsgNum + firstSlot + i);
+    header.fixed.txtOffset = static_cast<std::uint32_t>(textAt);
+    header.fixed.txtLen = static_cast<std::uint32_t>(text.size());
+    SetSubfieldCrcs(header);
+    texts.insert(texts.end(), text.begin(), text.end());
+    const std::vector<std::uint8_t> encoded = EncodeHeaderRecord(header);
+    headers.insert(headers.end(), encoded.begin(), encoded.end());
+    const auto record = EncodeIndexRecord(IndexRecordFor(header, headerAt));
+    records.insert(records.end(), record.begin(), record.end());
+    textAt += text.size();
+    headerAt += encoded.size();
+    if (!header.fixed.deleted()) ++active;
   }
-  if (Status status = Write(jhr_, ".jhr", jhrSize, EncodeHeaderRecord(header)); !status.ok()) return status;
-  if (!text.empty()) {
+
+  // Texts and headers first, synced, so that the index records written next
+  // never point at bytes a crash could lose.
+  if (!texts.empty()) {
+    if (Status status = Write(jdt_, ".jdt", jdtSize, texts); !status.ok()) return status;
+  }
+  if (Status status = Write(jhr_, ".jhr", jhrSize, headers); !status.ok()) return status;
+  if (!texts.empty()) {
     if (Status status = SyncFile(jdt_, ".jdt"); !status.ok()) return status;
   }
   if (Status status = SyncFile(jhr_, ".jhr"); !status.ok()) return status;
-  // Written at the slot's place, not at the end: a fragment of a record a
+  // Written at the slots' place, not at the end: a fragment of a record a
   // stopped writer left is overwritten rather than shifting every number.
-  const auto record = EncodeIndexRecord(IndexRecordFor(header, jhrSize));
-  if (Status status = Write(jdx_, ".jdx", slot * kIndexRecordSize, record); !status.ok()) return status;
-  if (Status status = WriteBaseHeader(base, header.fixed.deleted() ? 0 : 1); !status.ok()) return status;
-  number = newNumber;
+  if (Status status = Write(jdx_, ".jdx", firstSlot * kIndexRecordSize, records); !status.ok()) return status;
+  if (Status status = WriteBaseHeader(base, active); !status.ok()) return status;
+  for (const NewMessage& message : messages) numbers.push_back(message.header.fixed.messageNumber);
   return Status::Ok();
 }
 
@@ -428,12 +470,11 @@ Status MessageBase::UpdateFixedHeader(std::uint32_t number, const FixedHeader& f
   if (Status status = ReadBaseHeader(base); !status.ok()) return status;
   std::uint64_t slotOffset = 0;
   IndexRecord record;
-  if (Status status = IndexSlot(base, number, slotOffset, record); !status.ok()) return status;
-  if (!record.hasHeader()) return Status::NotFound(About(number) + "deleted");
   HeaderRecord stored;
   std::uint32_t subfieldLen = 0;
-  if (Status status = ReadHeaderAt(number, record.hdrOffset, stored, subfieldLen); !status.ok()) return status;
-
+  if (Status status = ReadStoredHeader(base, number, slotOffset, record, stored, subfieldLen); !status.ok()) {
+    return status;
+  }
   FixedHeader next = fixed;
   next.revision = stored.fixed.revision;
   next.messageNumber = stored.fixed.messageNumber;
@@ -447,44 +488,73 @@ Status MessageBase::UpdateFixedHeader(std::uint32_t number, const FixedHeader& f
 }
 
 Status MessageBase::ReplaceHeader(std::uint32_t number, HeaderRecord header) {
+  std::vector<NewHeader> one(1);
+  one[0].number = number;
+  one[0].header = std::move(header);
+  return ReplaceHeaders(std::move(one));
+}
+
+Status MessageBase::ReplaceHeaders(std::vector<NewHeader> headers) {
   if (Status status = RequireWritable(); !status.ok()) return status;
+  if (headers.empty()) return Status::Ok();
   BaseHeader base;
   if (Status status = ReadBaseHeader(base); !status.ok()) return status;
-  std::uint64_t slotOffset = 0;
-  IndexRecord record;
-  if (Status status = IndexSlot(base, number, slotOffset, record); !status.ok()) return status;
-  if (!record.hasHeader()) return Status::NotFound(About(number) + "deleted");
-  HeaderRecord old;
-  std::uint32_t oldSubfieldLen = 0;
-  if (Status status = ReadHeaderAt(number, record.hdrOffset, old, oldSubfieldLen); !status.ok()) return status;
   std::uint64_t jhrSize = 0;
   if (Status status = FileSize(jhr_, ".jhr", jhrSize); !status.ok()) return status;
-  if (Status status = CheckHeaderRoom(header, jhrSize); !status.ok()) return status;
 
-  header.fixed.revision = kRevision;
-  header.fixed.messageNumber = number;
-  header.fixed.txtOffset = old.fixed.txtOffset;
-  header.fixed.txtLen = old.fixed.txtLen;
-  SetSubfieldCrcs(header);
+  // What each message has now, and where its new header goes.
+  struct Old {
+    std::uint64_t slotOffset = 0;
+    IndexRecord record;
+    HeaderRecord header;
+    std::uint32_t subfieldLen = 0;
+    std::uint64_t newOffset = 0;
+  };
+  std::vector<Old> olds(headers.size());
+  std::vector<std::uint8_t> appended;
+  std::set<std::uint32_t> numbers;
+  std::int64_t active = 0;
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    NewHeader& next = headers[i];
+    Old& old = olds[i];
+    if (!numbers.insert(next.number).second) {
+      return Status::Refused(About(next.number) + "given two new headers at once");
+    }
+    if (Status status = ReadStoredHeader(base, next.number, old.slotOffset, old.record, old.header, old.subfieldLen);
+        !status.ok()) {
+      return status;
+    }
+    old.newOffset = jhrSize + appended.size();
+    if (Status status = CheckHeaderRoom(next.header, old.newOffset); !status.ok()) return status;
+    next.header.fixed.revision = kRevision;
+    next.header.fixed.messageNumber = next.number;
+    next.header.fixed.txtOffset = old.header.fixed.txtOffset;
+    next.header.fixed.txtLen = old.header.fixed.txtLen;
+    SetSubfieldCrcs(next.header);
+    const std::vector<std::uint8_t> encoded = EncodeHeaderRecord(next.header);
+    appended.insert(appended.end(), encoded.begin(), encoded.end());
+    active += (next.header.fixed.deleted() ? 0 : 1) - (old.header.fixed.deleted() ? 0 : 1);
+  }
 
-  // New header synced before the index points at it; the index synced before
-  // the old header is retired, so a crash leaves one of the two in use.
-  if (Status status = Write(jhr_, ".jhr", jhrSize, EncodeHeaderRecord(header)); !status.ok()) return status;
+  // New headers synced before the index points at them; the index synced
+  // before the old headers are retired, so a crash leaves one of the two in use.
+  if (Status status = Write(jhr_, ".jhr", jhrSize, appended); !status.ok()) return status;
   if (Status status = SyncFile(jhr_, ".jhr"); !status.ok()) return status;
-  if (Status status = Write(jdx_, ".jdx", slotOffset, EncodeIndexRecord(IndexRecordFor(header, jhrSize)));
-      !status.ok()) {
-    return status;
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    const auto record = EncodeIndexRecord(IndexRecordFor(headers[i].header, olds[i].newOffset));
+    if (Status status = Write(jdx_, ".jdx", olds[i].slotOffset, record); !status.ok()) return status;
   }
   if (Status status = SyncFile(jdx_, ".jdx"); !status.ok()) return status;
-  FixedHeader retired = old.fixed;
-  retired.attribute |= kAttrDeleted;
-  retired.txtLen = 0;
-  if (Status status = Write(jhr_, ".jhr", record.hdrOffset, EncodeFixedHeader(retired, oldSubfieldLen));
-      !status.ok()) {
-    return status;
+  for (const Old& old : olds) {
+    FixedHeader retired = old.header.fixed;
+    retired.attribute |= kAttrDeleted;
+    retired.txtLen = 0;
+    if (Status status = Write(jhr_, ".jhr", old.record.hdrOffset, EncodeFixedHeader(retired, old.subfieldLen));
+        !status.ok()) {
+      return status;
+    }
   }
-  const int activeChange = (header.fixed.deleted() ? 0 : 1) - (old.fixed.deleted() ? 0 : 1);
-  return WriteBaseHeader(base, activeChange);
+  return WriteBaseHeader(base, active);
 }
 
 Status MessageBase::DeleteMessage(std::uint32_t number) {
@@ -493,12 +563,11 @@ Status MessageBase::DeleteMessage(std::uint32_t number) {
   if (Status status = ReadBaseHeader(base); !status.ok()) return status;
   std::uint64_t slotOffset = 0;
   IndexRecord record;
-  if (Status status = IndexSlot(base, number, slotOffset, record); !status.ok()) return status;
-  if (!record.hasHeader()) return Status::NotFound(About(number) + "deleted");
   HeaderRecord stored;
   std::uint32_t subfieldLen = 0;
-  if (Status status = ReadHeaderAt(number, record.hdrOffset, stored, subfieldLen); !status.ok()) return status;
-
+  if (Status status = ReadStoredHeader(base, number, slotOffset, record, stored, subfieldLen); !status.ok()) {
+    return status;
+  }
   const bool wasDeleted = stored.fixed.deleted();
   stored.fixed.attribute |= kAttrDeleted;
   if (Status status = Write(jhr_, ".jhr", record.hdrOffset, EncodeFixedHeader(stored.fixed, subfieldLen));
@@ -509,6 +578,22 @@ Status MessageBase::DeleteMessage(std::uint32_t number) {
     return status;
   }
   return WriteBaseHeader(base, wasDeleted ? 0 : -1);
+}
+
+Status MessageBase::RecountActive(std::uint32_t& active) {
+  active = 0;
+  if (Status status = RequireWritable(); !status.ok()) return status;
+  BaseHeader base;
+  if (Status status = ReadBaseHeader(base); !status.ok()) return status;
+  std::vector<IndexEntry> entries;
+  if (Status status = ListMessages(entries); !status.ok()) return status;
+  for (const IndexEntry& entry : entries) {
+    HeaderRecord header;
+    // A header that cannot be read is counted: nobody deleted it.
+    if (!ReadHeader(entry, header).ok() || !header.fixed.deleted()) ++active;
+  }
+  if (active == base.activeMsgs) return Status::Ok();
+  return WriteBaseHeader(base, std::int64_t{active} - base.activeMsgs);
 }
 
 Status MessageBase::Sync() {

@@ -56,6 +56,19 @@ struct IndexEntry {
   IndexRecord record;
 };
 
+// A message to append: MessageNumber, TxtOffset, TxtLen, MSGIDcrc and
+// REPLYcrc of its header are set by the call.
+struct NewMessage {
+  HeaderRecord header;
+  std::string text;
+};
+
+// A new header for message `number` (its text stays).
+struct NewHeader {
+  std::uint32_t number = 0;
+  HeaderRecord header;
+};
+
 class MessageBase {
  public:
   enum class Access { kReadOnly, kReadWrite };
@@ -104,6 +117,13 @@ class MessageBase {
   // bytes JAM does not allow ("message 7: text outside .jdt (...)").
   Status ReadMessage(std::uint32_t number, Message& message) const;
 
+  // The same in two steps, for a reader that walks the whole base (ListMessages
+  // first) under the lock, so that nothing moves meanwhile: the header `entry`
+  // points at, then the text that header gives, each bounded as ReadMessage
+  // bounds it.
+  Status ReadHeader(const IndexEntry& entry, HeaderRecord& header) const;
+  Status ReadText(std::uint32_t number, const FixedHeader& fixed, std::string& text) const;
+
   // --- Writing (REQUIRES the lock; kRefused without it) --------------------------
   // Appends a message: `text` at the end of .jdt, the header at the end of
   // .jhr, a new .jdx slot; ActiveMsgs+1 (unless it is Deleted), ModCounter+1.
@@ -112,6 +132,14 @@ class MessageBase {
   // UserCRC is the CRC of RECEIVERNAME, ffffffff without one. Everything else
   // is written as given. An empty text takes no .jdt bytes (TxtLen 0).
   Status AppendMessage(HeaderRecord header, std::string_view text, std::uint32_t& number);
+
+  // Appends several messages with the syncs of one: every text at the end of
+  // .jdt, every header at the end of .jhr, both files synced once, then the
+  // index records in the next slots and the base header once (ActiveMsgs by
+  // the messages not Deleted, ModCounter+1). `numbers` answers their numbers
+  // in order. A failure before the index is written leaves none of them
+  // indexed.
+  Status AppendMessages(std::vector<NewMessage> messages, std::vector<std::uint32_t>& numbers);
 
   // Rewrites the 76-byte fixed part of message `number` in place with `fixed`,
   // keeping the stored MessageNumber, TxtOffset, TxtLen and SubfieldLen
@@ -127,10 +155,22 @@ class MessageBase {
   // the subfields. ActiveMsgs follows the Deleted bit; ModCounter+1.
   Status ReplaceHeader(std::uint32_t number, HeaderRecord header);
 
+  // ReplaceHeader for several messages (each number once) with the syncs of
+  // one: the new headers appended and synced, the index records pointed at
+  // them and synced, then the old headers retired and the base header written
+  // once (ModCounter+1).
+  Status ReplaceHeaders(std::vector<NewHeader> headers);
+
   // Deletes message `number`: Deleted bit in its header, .jdx slot
   // ffffffff/ffffffff, ActiveMsgs-1 unless the header was Deleted already,
   // ModCounter+1. Header and text bytes stay until a packer runs.
   Status DeleteMessage(std::uint32_t number);
+
+  // Counts the messages whose index slot points at a header without the
+  // Deleted bit, and writes that count as ActiveMsgs (ModCounter+1) when the
+  // base header says otherwise: a writer stopped between an index record and
+  // the base header leaves the count wrong. `active` answers the count.
+  Status RecountActive(std::uint32_t& active);
 
   // fsync of every file written since the last Sync().
   Status Sync();
@@ -149,6 +189,8 @@ class MessageBase {
                    IndexRecord& record) const;
   Status ReadHeaderAt(std::uint32_t number, std::uint32_t hdrOffset, HeaderRecord& header,
                       std::uint32_t& subfieldLen) const;
+  Status ReadStoredHeader(const BaseHeader& base, std::uint32_t number, std::uint64_t& slotOffset,
+                          IndexRecord& record, HeaderRecord& header, std::uint32_t& subfieldLen) const;
   Status WriteBaseHeader(BaseHeader header, std::int64_t activeChange);
 
   std::string path_;

@@ -1,11 +1,12 @@
-// listgate screen: runs the feature module over the *.MSG netmail area named
-// in the Host configuration.
+// listgate screen: runs the feature module over the netmail area named in the
+// Host configuration, a *.MSG folder or a JAM base.
 #include <cstdio>
 #include <iostream>
 #include <memory>
 
 #include "files/file_system.h"
 #include "host/feature_module.h"
+#include "jam/jam_area.h"
 #include "listgate/commands.h"
 #include "modulehost/default_module.h"
 #include "modulehost/host_config.h"
@@ -28,6 +29,14 @@ struct ScreenArguments {
   bool dryRun = false;
 };
 
+std::unique_ptr<Area> MakeArea(const HostConfig& config, files::FileSystem& files, AreaLog log) {
+  const std::uint16_t ourZone = config.addresses.front().zone;
+  if (config.netmailKind == NetmailKind::kJam) {
+    return std::make_unique<jam::JamArea>(config.netmail, ourZone, files, nullptr, std::move(log));
+  }
+  return std::make_unique<msgarea::MsgArea>(config.netmail, ourZone, files, std::move(log));
+}
+
 int Screen(const ScreenArguments& arguments) {
   try {
     const HostConfig config = ReadHostConfig(arguments.configPath);
@@ -39,9 +48,9 @@ int Screen(const ScreenArguments& arguments) {
     try {
       FeatureModule module(modulePath);
       files::PosixFileSystem files;
-      msgarea::MsgArea area(config.netmailDirectory, config.addresses.front().zone, files,
-                            [&log](char mark, const std::string& text) { log.Write(mark, text); });
-      summary = RunScreen(config, module, area, log, ScreenOptions{arguments.dryRun});
+      const std::unique_ptr<Area> area =
+          MakeArea(config, files, [&log](char mark, const std::string& text) { log.Write(mark, text); });
+      summary = RunScreen(config, module, *area, log, ScreenOptions{arguments.dryRun});
     } catch (const std::exception& error) {
       log.Write('!', error.what());  // the sysop reads the log, too
       throw;
@@ -61,7 +70,10 @@ constexpr const char* kKeywords = R"(Host configuration (--config, default listg
 keywords in any case, double quotes around a value with blanks):
   Address z:n/f[.p]   our address; the first is handed to the module, further
                       lines name our other addresses            (required)
-  Netmail <dir>       the *.MSG netmail area                     (required)
+  Netmail <path> [MSG|JAM]
+                      the netmail area: a folder of *.MSG files or a JAM
+                      base (its path without .jhr); the word says which,
+                      else the disk does                        (required)
   Log <file>          the log, appended "<mark> DD Mon HH:MM:SS LGAT <text>" (required)
   Module <path>       another feature module of the same interface (optional)
 Lines that begin with the module's feature name go to the module:
@@ -85,7 +97,7 @@ See listgate-screen(1) and listgate.cfg(5).)";
 
 void AddScreenCommand(CLI::App& app) {
   auto arguments = std::make_shared<ScreenArguments>();
-  CLI::App* screen = app.add_subcommand("screen", "Screen the *.MSG netmail area against the nodelist");
+  CLI::App* screen = app.add_subcommand("screen", "Screen the netmail area (*.MSG or JAM) against the nodelist");
   screen->add_option("-c,--config", arguments->configPath, "Host configuration file")
       ->capture_default_str();
   screen->add_option("-m,--module", arguments->modulePath,

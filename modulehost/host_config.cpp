@@ -1,5 +1,7 @@
 #include "modulehost/host_config.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -27,7 +29,7 @@ class Reader {
     }
     if (in.bad()) throw ConfigError(config_.file + ": cannot read: " + std::strerror(errno));
     if (config_.addresses.empty()) throw ConfigError(config_.file + ": no Address line");
-    if (config_.netmailDirectory.empty()) throw ConfigError(config_.file + ": no Netmail line");
+    if (config_.netmail.empty()) throw ConfigError(config_.file + ": no Netmail line");
     if (config_.logFile.empty()) throw ConfigError(config_.file + ": no Log line");
     return std::move(config_);
   }
@@ -52,7 +54,7 @@ class Reader {
       if (!address) Fail("bad address \"" + words[1] + "\", expected zone:net/node[.point]");
       config_.addresses.push_back(*address);
     } else if (EqualsIgnoringCase(keyword, "Netmail")) {
-      SetOnce(words, config_.netmailDirectory, netmailLine_);
+      ReadNetmail(words);
     } else if (EqualsIgnoringCase(keyword, "Log")) {
       SetOnce(words, config_.logFile, logLine_);
     } else if (EqualsIgnoringCase(keyword, "Module")) {
@@ -65,6 +67,34 @@ class Reader {
   void NeedOneValue(const std::vector<std::string>& words) const {
     if (words.size() < 2 || words[1].empty()) Fail(words[0] + " needs a value");
     if (words.size() > 2) Fail(words[0] + " takes one value; put a value with blanks in double quotes");
+  }
+
+  // Netmail <path> [MSG|JAM]: the word decides; without it, what is on the
+  // disk does.
+  void ReadNetmail(std::vector<std::string> words) {
+    std::string kindWord;
+    if (words.size() == 3) {
+      kindWord = words[2];
+      words.pop_back();
+      if (!EqualsIgnoringCase(kindWord, "MSG") && !EqualsIgnoringCase(kindWord, "JAM")) {
+        Fail("Netmail takes MSG or JAM after the path, not \"" + kindWord + "\"; put a path with blanks in double quotes");
+      }
+    }
+    SetOnce(words, config_.netmail, netmailLine_);
+    const std::string& path = config_.netmail;
+    struct stat status {};
+    const bool isFolder = ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    const bool isJam = ::stat((path + ".jhr").c_str(), &status) == 0;
+    if (kindWord.empty()) {
+      if (isFolder && isJam) Fail(path + " is a folder and a JAM base (" + path + ".jhr); add MSG or JAM");
+      config_.netmailKind = isJam ? NetmailKind::kJam : NetmailKind::kMsg;
+    } else if (EqualsIgnoringCase(kindWord, "JAM")) {
+      if (isFolder && !isJam) Fail(path + " is a folder of *.MSG files, not a JAM base (no " + path + ".jhr)");
+      config_.netmailKind = NetmailKind::kJam;
+    } else {
+      if (isJam && !isFolder) Fail(path + " is a JAM base (" + path + ".jhr), not a folder of *.MSG files");
+      config_.netmailKind = NetmailKind::kMsg;
+    }
   }
 
   void SetOnce(const std::vector<std::string>& words, std::string& setting, int& seenAt) const {

@@ -3,7 +3,8 @@
 //   ; a comment runs to the end of the line
 //   Address  2:240/1          ; our main address, handed to the module
 //   Address  2:240/1.5        ; further lines: our other addresses
-//   Netmail  /var/spool/fido/netmail
+//   Netmail  /var/spool/fido/netmail   ; a *.MSG folder, or a JAM base path
+//                                     ; (add MSG or JAM to say which)
 //   Log      "/var/log/fido/list gate.log"
 //   Module   /usr/lib/listgate/liblistgate.so   ; optional
 //   ListGate Nodelist /var/lib/fido/NODEX.ndx    ; a line for the module
@@ -33,10 +34,15 @@ struct FeatureLine {
   int line = 0;
 };
 
+// What the Netmail line names: a folder of *.MSG files, or a JAM base (the
+// path of its files without the extension).
+enum class NetmailKind { kMsg, kJam };
+
 struct HostConfig {
   std::string file;                      // the path it was read from
   std::vector<NodeAddress> addresses;    // at least one; the first is the main one
-  std::string netmailDirectory;
+  std::string netmail;                   // the folder, or the JAM base path
+  NetmailKind netmailKind = NetmailKind::kMsg;
   std::string logFile;
   std::string modulePath;                // empty: the module installed with the program
   std::vector<FeatureLine> featureLines; // every line whose first word is not a Host keyword, in file order
@@ -50,6 +56,11 @@ struct ConfigError : std::runtime_error {
 };
 
 // Reads and checks the whole file; throws ConfigError on the first fault.
+// The kind of the Netmail area is the word after its path (MSG or JAM, in
+// any case); without it, a folder is a *.MSG area and a path whose ".jhr"
+// file exists is a JAM base. A word that the path contradicts, or a path that
+// is both, is a fault; a path that is neither is left to the run, which
+// reports it.
 HostConfig ReadHostConfig(const std::string& path);
 
 // Splits one line into words: blanks and tabs separate, double quotes keep

@@ -30,12 +30,13 @@
 #include "files/intent_journal.h"
 #include "modulehost/area.h"
 #include "modulehost/change_intent.h"
+#include "modulehost/screened_record.h"
 #include "msgarea/netmail_area.h"
-#include "msgarea/screened_record.h"
 
 namespace listgate::msgarea {
 
 inline constexpr const char* kJournalName = "listgate.journal";
+inline constexpr const char* kScreenedRecordName = "listgate.screened";
 
 class MsgArea final : public modulehost::Area {
  public:
@@ -78,7 +79,7 @@ class MsgArea final : public modulehost::Area {
 
   files::FileSystem& files_;
   NetmailArea area_;
-  ScreenedRecord record_;
+  modulehost::ScreenedRecord record_;
   files::IntentJournal journal_;
   std::uint16_t ourZone_;
   modulehost::AreaLog log_;

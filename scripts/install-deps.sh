@@ -11,7 +11,7 @@ set -euo pipefail
 # 64-bit tests (without recommends: no X11, sound or font packages, which
 # console programs under Wine do not need).
 packages=(cmake make g++ g++-multilib qemu-user googletest libgtest-dev libbenchmark-dev
-          clang libclang-rt-dev libcli11-dev crashmail binutils
+          clang libclang-rt-dev libcli11-dev crashmail jamnntpd gcc binutils
           g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
           dpkg-dev lintian man-db gzip)
 missing=()

@@ -7,6 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# The JAM tests share bases with crashmail built from Debian's source (into
+# build-peers/, once): Debian's own binary cannot read most JAM bases on x86.
+scripts/build-crashmail.sh >/dev/null
 
 jobs=$(nproc)
 for preset in default i386 asan; do

@@ -8,16 +8,16 @@
 #include <string_view>
 
 #include "files/file_system.h"
-#include "msgarea/screened_record.h"
+#include "modulehost/screened_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   listgate::files::PosixFileSystem files;  // never used: nothing is read or written
-  listgate::msgarea::ScreenedRecord first("/nonexistent/listgate.screened", files);
+  listgate::modulehost::ScreenedRecord first("/nonexistent/listgate.screened", files);
   first.Take(std::string_view(reinterpret_cast<const char*>(data), size));
   const auto all = [](std::uint64_t) { return true; };
   const std::string written = first.Text(all);
 
-  listgate::msgarea::ScreenedRecord second("/nonexistent/listgate.screened", files);
+  listgate::modulehost::ScreenedRecord second("/nonexistent/listgate.screened", files);
   if (second.Take(written) != 0) std::abort();
   if (second.size() != first.size() || second.lastSerial() != first.lastSerial()) std::abort();
   if (second.Text(all) != written) std::abort();

@@ -69,6 +69,21 @@ TEST(ListgateCommand, LookupReadsTheIndexesOfTheHostConfiguration) {
   EXPECT_TRUE(Has(lookup.out, folder / "NODEX.ndx: node listed\n")) << lookup.out;
 }
 
+TEST(ListgateCommand, LookupReadsAConfigurationThatNamesAJamBase) {
+  TempDir folder;
+  folder.Write("NODELIST.184", kList);
+  ASSERT_EQ(Listgate(folder, "compile -q -o " + folder.path() + " " + folder / "NODELIST.184").exitCode, 0);
+  folder.Write("netmail.jhr", "");
+  for (const char* kind : {"", " JAM", " jam"}) {
+    SCOPED_TRACE(kind);
+    folder.Write("host.cfg", "Address 2:240/1\nNetmail " + folder / "netmail" + kind + "\nLog " + folder / "log" +
+                                 "\nListGate Nodelist " + folder / "NODEX.ndx" + "\n");
+    const ProcessResult lookup = Listgate(folder, "lookup --config " + folder / "host.cfg" + " 2:240/1");
+    EXPECT_EQ(lookup.exitCode, 0) << lookup.err;
+    EXPECT_TRUE(Has(lookup.out, folder / "NODEX.ndx: node listed\n")) << lookup.out;
+  }
+}
+
 // Found by review: an index that could not be read answered "node not
 // listed", as if the file had been searched.
 TEST(ListgateCommand, LookupOnAnIndexThatCannotBeSearchedIsAnError) {

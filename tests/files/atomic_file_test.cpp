@@ -2,6 +2,9 @@
 // bytes or the new ones, and no temporary file stays behind.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "files/atomic_file.h"
 #include "files/temporary_name.h"
 #include "tests/support/faulty_file_system.h"
@@ -67,6 +70,23 @@ TEST(TemporaryNameTest, NamesAreUniqueAndRecognised) {
   EXPECT_TRUE(IsTemporaryName(a.substr(3)));
   for (const char* other : {"2.msg", "listgate.screened", ".listgate-.tmp", "NODEX.ndx", ".listgate-1-2-x"}) {
     EXPECT_FALSE(IsTemporaryName(other)) << other;
+  }
+}
+
+// A folder may be shared by several runs: only a dead process's files are
+// leftovers.
+TEST(TemporaryNameTest, OnlyADeadProcesssFilesAreLeftOvers) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const std::string dead = ".listgate-" + std::to_string(child) + "-1-replace.tmp";
+  EXPECT_TRUE(IsLeftOver(dead));
+  EXPECT_FALSE(IsLeftOver(TemporaryPath("/x", "replace").substr(3)));                  // ours
+  EXPECT_FALSE(IsLeftOver(".listgate-" + std::to_string(::getppid()) + "-1-x.tmp"));  // running
+  for (const char* other : {"netmail.jhr", ".listgate-x-1-y.tmp", ".listgate--1-y.tmp", ".listgate-0-1-y.tmp"}) {
+    EXPECT_FALSE(IsLeftOver(other)) << other;
   }
 }
 

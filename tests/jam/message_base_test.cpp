@@ -243,6 +243,91 @@ TEST(MessageBaseTest, GrownHeaderIsAppendedAndTheOldOneRetired) {
   EXPECT_EQ(old.subfields, before.header.subfields);
 }
 
+// A batch is the single operation of each of its messages, with the syncs
+// and the base header write of one.
+TEST(MessageBaseTest, BatchAppendNumbersInOrderAndCountsOnce) {
+  JamFixture fixture;
+  fixture.Make(1);
+  auto base = fixture.Open();
+  ASSERT_TRUE(base->Lock().ok());
+  std::vector<NewMessage> batch(3);
+  batch[0] = {Netmail("Sysop", "Anna", "First"), "One\r"};
+  batch[1] = {Netmail("Sysop", "Bert", "Empty"), ""};
+  batch[2] = {Netmail("Sysop", "Carl", "Gone", kAttrLocal | kAttrDeleted), "Three\r"};
+  std::vector<std::uint32_t> numbers;
+  ASSERT_TRUE(base->AppendMessages(batch, numbers).ok());
+  EXPECT_EQ(numbers, (std::vector<std::uint32_t>{2, 3, 4}));
+  const Message one = Read(*base, 2), empty = Read(*base, 3), gone = Read(*base, 4);
+  EXPECT_EQ(one.text, "One\r");
+  EXPECT_EQ(one.index.userCrc, JamCrc("Anna"));
+  EXPECT_EQ(one.header.fixed.msgIdCrc, JamCrc("2:240/1 6a1b2c3d"));
+  EXPECT_EQ(empty.text, "");
+  EXPECT_EQ(empty.header.fixed.txtLen, 0u);
+  EXPECT_EQ(gone.text, "Three\r");
+  EXPECT_EQ(gone.header.fixed.txtOffset, one.header.fixed.txtOffset + 4);
+  EXPECT_EQ(BaseOf(*base).activeMsgs, 3u);  // the Deleted one is not counted
+  EXPECT_EQ(BaseOf(*base).modCounter, 2u);  // Make's append, then one for the batch
+  EXPECT_TRUE(base->AppendMessages({}, numbers).ok());
+  EXPECT_TRUE(numbers.empty());
+}
+
+TEST(MessageBaseTest, BatchReplaceRetiresEveryOldHeader) {
+  JamFixture fixture;
+  fixture.Make(3);
+  auto base = fixture.Open();
+  ASSERT_TRUE(base->Lock().ok());
+  const Message first = Read(*base, 1), third = Read(*base, 3);
+  std::vector<NewHeader> batch = {{1, Netmail("Sysop", "One again", "Longer subject one")},
+                                  {3, Netmail("Sysop", "Three again", "Longer subject three")}};
+  ASSERT_TRUE(base->ReplaceHeaders(batch).ok());
+  EXPECT_EQ(Read(*base, 1).header.First(kSubfieldReceiverName), "One again");
+  EXPECT_EQ(Read(*base, 1).text, "Text 1\r");
+  EXPECT_EQ(Read(*base, 3).header.First(kSubfieldSubject), "Longer subject three");
+  EXPECT_EQ(Read(*base, 3).text, "Text 3\r");
+  EXPECT_EQ(Read(*base, 2).text, "Text 2\r");
+  EXPECT_EQ(BaseOf(*base).activeMsgs, 3u);
+  base.reset();
+  for (const Message& old : {first, third}) {
+    const std::uint32_t attribute = fixture.Le32(".jhr", old.index.hdrOffset + kAttributeOffset);
+    EXPECT_EQ(attribute & kAttrDeleted, kAttrDeleted) << old.number;
+    EXPECT_EQ(fixture.Le32(".jhr", old.index.hdrOffset + kTxtLenOffset), 0u) << old.number;
+  }
+}
+
+TEST(MessageBaseTest, BatchReplaceRefusesANumberTwiceBeforeWritingAnything) {
+  JamFixture fixture;
+  fixture.Make(2);
+  const std::vector<std::uint8_t> jhr = fixture.Bytes(".jhr");
+  auto base = fixture.Open();
+  ASSERT_TRUE(base->Lock().ok());
+  const Status status = base->ReplaceHeaders({{1, Netmail("S", "A", "S")}, {1, Netmail("S", "B", "S")}});
+  EXPECT_EQ(status.kind(), Status::Kind::kRefused);
+  EXPECT_EQ(status.reason(), "message 1: given two new headers at once");
+  base.reset();
+  EXPECT_EQ(fixture.Bytes(".jhr"), jhr);
+}
+
+// A writer stopped between an index record and the base header leaves
+// ActiveMsgs wrong; the count is made again from the index and the headers.
+TEST(MessageBaseTest, RecountActiveCountsIndexedHeadersNotDeleted) {
+  JamFixture fixture;
+  fixture.Make(3);
+  const std::uint32_t hdrOffset = fixture.Le32(".jdx", 8 + kHdrOffsetOffset);
+  fixture.PutLe32(".jhr", hdrOffset + kAttributeOffset,
+                  fixture.Le32(".jhr", hdrOffset + kAttributeOffset) | kAttrDeleted);
+  fixture.PutLe32(".jhr", kActiveMsgsOffset, 7);
+  auto base = fixture.Open();
+  ASSERT_TRUE(base->Lock().ok());
+  const std::uint32_t modCounter = BaseOf(*base).modCounter;
+  std::uint32_t active = 0;
+  ASSERT_TRUE(base->RecountActive(active).ok());
+  EXPECT_EQ(active, 2u);
+  EXPECT_EQ(BaseOf(*base).activeMsgs, 2u);
+  EXPECT_EQ(BaseOf(*base).modCounter, modCounter + 1);
+  ASSERT_TRUE(base->RecountActive(active).ok());
+  EXPECT_EQ(BaseOf(*base).modCounter, modCounter + 1);  // right already: not written again
+}
+
 TEST(MessageBaseTest, DeleteClearsTheIndexSlot) {
   JamFixture fixture;
   fixture.Make(3);

@@ -122,6 +122,44 @@ TEST(WriteFaultTest, EveryIndexedMessageIsWholeAfterACrashAnywhere) {
          EXPECT_EQ(message.text, "New text\r") << where;
          EXPECT_EQ(Receiver(message), "New") << where;
        }},
+      {"append two at once",
+       [](MessageBase& base) {
+         std::vector<std::uint32_t> numbers;
+         return base.AppendMessages({{Netmail("Sysop", "New", "S"), "New text\r"},
+                                     {Netmail("Sysop", "Newer", "S"), "Newer text\r"}},
+                                    numbers);
+       },
+       [](const MessageBase& base, const std::string& where) {
+         Message message, next;
+         const Status status = base.ReadMessage(3, message), nextStatus = base.ReadMessage(4, next);
+         // One index write for both: both there, or neither.
+         EXPECT_EQ(status.kind(), nextStatus.kind()) << where;
+         if (status.kind() == Status::Kind::kNotFound) return;
+         ASSERT_TRUE(status.ok() && nextStatus.ok()) << where << status.reason() << nextStatus.reason();
+         EXPECT_EQ(message.text, "New text\r") << where;
+         EXPECT_EQ(next.text, "Newer text\r") << where;
+         EXPECT_EQ(Receiver(next), "Newer") << where;
+       }},
+      {"replace two grown headers at once",
+       [](MessageBase& base) {
+         HeaderRecord one = Netmail("Sysop", "To 1 readdressed", "Subject");
+         // Message 2 keeps its receiver: every case checks that it stays readable as it was.
+         HeaderRecord two = Netmail("Sysop", "To 2", "Subject");
+         two.subfields.push_back({kSubfieldFtsKludge, 0, "Via ListGate"});
+         return base.ReplaceHeaders({{1, one}, {2, two}});
+       },
+       [](const MessageBase& base, const std::string& where) {
+         for (const std::uint32_t number : {1u, 2u}) {
+           Message message;
+           const Status status = base.ReadMessage(number, message);
+           ASSERT_TRUE(status.ok()) << where << status.reason();
+           EXPECT_EQ(message.text, "Text " + std::to_string(number) + "\r") << where;
+           EXPECT_FALSE(message.header.fixed.deleted()) << where;
+         }
+         Message first;
+         ASSERT_TRUE(base.ReadMessage(1, first).ok()) << where;
+         EXPECT_TRUE(Receiver(first) == "To 1" || Receiver(first) == "To 1 readdressed") << where;
+       }},
       {"replace with a grown header",
        [](MessageBase& base) {
          HeaderRecord grown = Netmail("Sysop", "To 1 readdressed", "Subject");

@@ -17,6 +17,7 @@
 
 #include "fidonet/little_endian.h"
 #include "msgarea/kludges.h"
+#include "tests/support/outbound_packets.h"
 #include "tests/support/run_process.h"
 #include "tests/support/screen_fixture.h"
 
@@ -25,45 +26,6 @@ namespace {
 
 constexpr const char* kCrashmail = "/usr/bin/crashmail";
 constexpr const char* kCrashwrite = "/usr/bin/crashwrite";
-
-// One message of an outbound packet, with its 4D destination as a tosser
-// reads it: net/node from the packed header, zone from INTL, point from TOPT.
-struct PackedMessage {
-  std::string packetDest;  // net/node the packet is addressed to
-  std::string to, from, subject, text;
-  NodeAddress dest{};
-};
-
-std::string CString(const std::vector<std::uint8_t>& bytes, std::size_t& at) {
-  std::string text;
-  while (at < bytes.size() && bytes[at] != 0) text += static_cast<char>(bytes[at++]);
-  ++at;
-  return text;
-}
-
-// Type-2 packets (FTS-0001): a 58-byte header, then packed messages.
-std::vector<PackedMessage> ReadPacket(const std::vector<std::uint8_t>& bytes) {
-    std::vector<PackedMessage> messages;
-  if (bytes.size() < 58 || fidonet::LoadLe16(bytes.data() + 18) != 2) return messages;
-  const std::string packetDest = std::to_string(fidonet::LoadLe16(bytes.data() + 22)) + "/" + std::to_string(fidonet::LoadLe16(bytes.data() + 2));
-  std::size_t at = 58;
-  while (at + 34 <= bytes.size() && fidonet::LoadLe16(bytes.data() + at) == 2) {
-    PackedMessage message;
-    message.packetDest = packetDest;
-    message.dest.node = fidonet::LoadLe16(bytes.data() + at + 4);
-    message.dest.net = fidonet::LoadLe16(bytes.data() + at + 8);
-    at += 34;
-    message.to = CString(bytes, at);
-    message.from = CString(bytes, at);
-    message.subject = CString(bytes, at);
-    message.text = CString(bytes, at);
-    const msgarea::Kludges kludges = msgarea::ReadKludges(message.text);
-    message.dest.zone = kludges.intlDest ? kludges.intlDest->zone : 2;
-    message.dest.point = kludges.toPoint;
-    messages.push_back(message);
-  }
-  return messages;
-}
 
 class CrashmailTest : public ::testing::Test {
  protected:
@@ -91,15 +53,7 @@ class CrashmailTest : public ::testing::Test {
 
   ProcessResult Screen() { return RunIn(area_.path(""), CommandPath() + " screen"); }
 
-  std::vector<PackedMessage> Outbound() {
-    std::vector<PackedMessage> messages;
-    for (const auto& item : std::filesystem::recursive_directory_iterator(area_.path("out"))) {
-      // Packets are *.pkt, or *.out/*.cut/*.hut (unpacked netmail in the outbound).
-      if (!item.is_regular_file()) continue;
-      for (PackedMessage& message : ReadPacket(ReadBytes(item.path().string()))) messages.push_back(message);
-    }
-    return messages;
-  }
+  std::vector<PackedMessage> Outbound() { return testing::Outbound(area_.path("out")); }
 
   void Run(bool kill) {
     // A packet from our hub: netmail for us from a listed node.

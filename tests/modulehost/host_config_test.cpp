@@ -2,6 +2,8 @@
 // "file:line: reason" (exact strings).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fidonet/ascii.h"
 #include "tests/support/temp_dir.h"
 #include "modulehost/host_config.h"
@@ -28,7 +30,7 @@ TEST(HostConfigTest, ReadsHostKeywordsAndKeepsTheOtherLinesInOrder) {
   EXPECT_EQ(config.addresses[0].zone, 2);
   EXPECT_EQ(config.addresses[0].node, 1);
   EXPECT_EQ(config.addresses[1].point, 5);
-  EXPECT_EQ(config.netmailDirectory, "/var/spool/fido/net mail");
+  EXPECT_EQ(config.netmail, "/var/spool/fido/net mail");
   EXPECT_EQ(config.logFile, "listgate.log");
   EXPECT_EQ(config.modulePath, "./liblistgate.so");
   ASSERT_EQ(config.featureLines.size(), 2u);
@@ -67,6 +69,65 @@ TEST(HostConfigTest, FaultsNameTheFileAndTheLine) {
       ADD_FAILURE() << "accepted: " << c.text;
     } catch (const ConfigError& error) {
       EXPECT_EQ(std::string(error.what()), path + c.reason);
+    }
+  }
+}
+
+// Netmail <path> [MSG|JAM]: the word decides, in any case; without it, a
+// folder is a *.MSG area and a path with a .jhr beside it a JAM base.
+TEST(HostConfigTest, TheNetmailKindComesFromTheWordOrFromTheDisk) {
+  struct Case {
+    const char* line;       // after "Netmail "
+    NetmailKind kind;
+  };
+  const Case cases[] = {
+      {"folder", NetmailKind::kMsg},   {"folder MSG", NetmailKind::kMsg}, {"folder msg", NetmailKind::kMsg},
+      {"base", NetmailKind::kJam},     {"base JAM", NetmailKind::kJam},   {"base Jam", NetmailKind::kJam},
+      {"missing", NetmailKind::kMsg},  {"missing JAM", NetmailKind::kJam},
+      {"both MSG", NetmailKind::kMsg}, {"both jam", NetmailKind::kJam},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    std::filesystem::create_directory(dir / "both");
+    dir.Write("base.jhr", "");
+    dir.Write("both.jhr", "");
+    const std::string path =
+        dir.Write("listgate.cfg", "Address 2:240/1\nLog x\nNetmail " + dir.path() + "/" + c.line + "\n");
+    const HostConfig config = ReadHostConfig(path);
+    EXPECT_EQ(config.netmailKind, c.kind) << c.line;
+    EXPECT_EQ(config.netmail, dir.path() + "/" + std::string(c.line).substr(0, std::string(c.line).find(' ')))
+        << c.line;
+  }
+}
+
+TEST(HostConfigTest, ANetmailKindThePathContradictsIsAFault) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "folder");
+  std::filesystem::create_directory(dir / "both");
+  dir.Write("base.jhr", "");
+  dir.Write("both.jhr", "");
+  const std::string d = dir.path();
+  struct Case {
+    std::string line;
+    std::string reason;  // after "<config>:3: "
+  };
+  const Case cases[] = {
+      {"Netmail " + d + "/folder JAM", d + "/folder is a folder of *.MSG files, not a JAM base (no " + d +
+                                           "/folder.jhr)"},
+      {"Netmail " + d + "/base MSG", d + "/base is a JAM base (" + d + "/base.jhr), not a folder of *.MSG files"},
+      {"Netmail " + d + "/both", d + "/both is a folder and a JAM base (" + d + "/both.jhr); add MSG or JAM"},
+      {"Netmail " + d + "/base Squish",
+       "Netmail takes MSG or JAM after the path, not \"Squish\"; put a path with blanks in double quotes"},
+      {"Netmail " + d + "/base JAM extra", "Netmail takes one value; put a value with blanks in double quotes"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.Write("listgate.cfg", "Address 2:240/1\nLog x\n" + c.line + "\n");
+    try {
+      ReadHostConfig(path);
+      ADD_FAILURE() << "accepted: " << c.line;
+    } catch (const ConfigError& error) {
+      EXPECT_EQ(std::string(error.what()), path + ":3: " + c.reason);
     }
   }
 }

@@ -723,7 +723,7 @@ TEST(ScreenRunTest, TheModuleIsEndedOnceOnEveryWayOut) {
   {
     ScreenFixture area;
     modulehost::HostConfig config = area.Config({{"Fake", "LogTerm"}});
-    config.netmailDirectory = area.path("no-such-folder");
+    config.netmail = area.path("no-such-folder");
     EXPECT_THROW(area.Run(config, FakeModulePath()), modulehost::RunError);
     EXPECT_EQ(Count(area.Log(), " LGAT fake module ended\n"), 1u);
   }

@@ -27,7 +27,31 @@ class FaultyNewFile final : public files::NewFile {
   std::unique_ptr<files::NewFile> real_;
 };
 
+// A JAM base's file operations, failing (or dying) at the owner's count.
+class FaultyJamOps final : public jam::FileOps {
+ public:
+  explicit FaultyJamOps(FaultyFileSystem& owner) : owner_(owner) {}
+  int ReadAt(int fd, std::uint64_t offset, std::span<std::uint8_t> into, std::size_t& got) override {
+    return real_.ReadAt(fd, offset, into, got);
+  }
+  int Size(int fd, std::uint64_t& size) override { return real_.Size(fd, size); }
+  // A failing write is a full disk; a dying one leaves half of its bytes.
+  int WriteAt(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    if (owner_.DiesNext()) real_.WriteAt(fd, offset, bytes.first(bytes.size() / 2));
+    return owner_.Fails() ? ENOSPC : real_.WriteAt(fd, offset, bytes);
+  }
+  int Sync(int fd) override { return owner_.Fails() ? EIO : real_.Sync(fd); }
+
+ private:
+  FaultyFileSystem& owner_;
+  jam::PosixFileOps real_;
+};
+
 }  // namespace
+
+FaultyFileSystem::FaultyFileSystem(int failAt) : jamOps_(std::make_unique<FaultyJamOps>(*this)), failAt_(failAt) {}
+
+FaultyFileSystem::~FaultyFileSystem() = default;
 
 bool FaultyFileSystem::Fails() {
   if (++calls_ != failAt_) return false;

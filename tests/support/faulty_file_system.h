@@ -1,4 +1,4 @@
-// A FileSystem that fails its n-th operation, for fault loops: raise n until
+// A FileSystem (and a JAM base's FileOps) that fails its n-th operation, for fault loops: raise n until
 // the work completes, and check after each failure that nothing was lost.
 #ifndef LISTGATE_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H
 #define LISTGATE_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files/file_system.h"
+#include "jam/file_ops.h"
 
 namespace listgate::testing {
 
@@ -14,14 +15,21 @@ class FaultyFileSystem final : public files::FileSystem {
  public:
   // failAt 0: nothing fails; n: the n-th operation, of any kind, fails. The
   // operations counted: CreateNew, each Write and Sync of a new file, Append,
-  // Link, Rename, Unlink and the three syncs (not SetAccess, which goes with
-  // its CreateNew).
-  explicit FaultyFileSystem(int failAt = 0) : failAt_(failAt) {}
+  // Link, RenameNoReplace, WriteAt, Rename, Unlink and the three syncs (not
+  // SetAccess, which goes with its CreateNew).
+  explicit FaultyFileSystem(int failAt = 0);
+  ~FaultyFileSystem() override;
 
   // Instead of failing, the process dies at the n-th operation, as a killed
   // run would: _exit(9) at once, or, in a Write, after writing half of it.
   void DieInsteadOfFailing() { die_ = true; }
   int calls() const { return calls_; }
+
+  // The writes and syncs of a JAM base, counted among this file system's
+  // operations, so that one fault loop over a JAM area fails (or dies at)
+  // each of the base's and the journal's operations in turn. A dying write
+  // writes half of its bytes first. Reads and sizes are never failed.
+  jam::FileOps& JamOps() { return *jamOps_; }
 
   int CreateNew(const std::string& path, unsigned mode, std::unique_ptr<files::NewFile>& file) override;
   int Append(const std::string& path, std::span<const std::uint8_t> bytes) override;
@@ -42,6 +50,7 @@ class FaultyFileSystem final : public files::FileSystem {
 
  private:
   files::PosixFileSystem real_;
+  std::unique_ptr<jam::FileOps> jamOps_;
   int failAt_;
   bool die_ = false;
   int calls_ = 0;

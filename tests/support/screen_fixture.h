@@ -81,7 +81,7 @@ class ScreenFixture {
     modulehost::HostConfig config;
     config.file = path("listgate.cfg");
     config.addresses = {NodeAddress{2, 240, 1, 0}};
-    config.netmailDirectory = netmail();
+    config.netmail = netmail();
     config.logFile = path("listgate.log");
     int line = 10;
     for (const auto& words : featureLines) config.featureLines.push_back({words, config.file, line++});
@@ -99,7 +99,7 @@ class ScreenFixture {
                              const std::string& modulePath = RealModulePath(), bool dryRun = false) {
     FeatureModule module(modulePath);
     modulehost::LogFile log(config.logFile);
-    msgarea::MsgArea area(config.netmailDirectory, config.addresses.front().zone, files,
+    msgarea::MsgArea area(config.netmail, config.addresses.front().zone, files,
                           [&log](char mark, const std::string& text) { log.Write(mark, text); });
     return modulehost::RunScreen(config, module, area, log, modulehost::ScreenOptions{dryRun});
   }

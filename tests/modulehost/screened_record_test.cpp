@@ -5,14 +5,16 @@
 #include <filesystem>
 
 #include "tests/support/temp_dir.h"
-#include "msgarea/screened_record.h"
+#include "modulehost/screened_record.h"
 
-namespace listgate::msgarea {
+namespace listgate::modulehost {
 namespace {
 
 using files::PosixFileSystem;
 
 using testing::TempDir;
+
+constexpr const char* kRecordName = "listgate.screened";
 
 // Loads the record; answers the lines that could not be read.
 int Load(ScreenedRecord& record) {
@@ -27,13 +29,13 @@ TEST(ScreenedRecordTest, RemembersFingerprintsAcrossRunsWhateverTheName) {
   TempDir dir;
   PosixFileSystem files;
   {
-    ScreenedRecord record(dir / kScreenedRecordName, files);
+    ScreenedRecord record(dir / kRecordName, files);
     EXPECT_EQ(Load(record), 0);  // no file yet: empty
     ASSERT_EQ(record.Remember("2.msg", 0x1234), 0);
     ASSERT_EQ(record.Remember("3.msg", 0xABCD, false), 0);  // may wait...
     ASSERT_EQ(record.Remember("4.msg", 0x5678), 0);         // ...and goes out with the next
   }
-  ScreenedRecord record(dir / kScreenedRecordName, files);
+  ScreenedRecord record(dir / kRecordName, files);
   EXPECT_EQ(Load(record), 0);
   EXPECT_TRUE(record.WasScreened(0x1234));
   EXPECT_TRUE(record.WasScreened(0xABCD));
@@ -45,13 +47,13 @@ TEST(ScreenedRecordTest, SerialsNeverRepeatEvenWhenTheClockGoesBack) {
   TempDir dir;
   PosixFileSystem files;
   {
-    ScreenedRecord record(dir / kScreenedRecordName, files);
+    ScreenedRecord record(dir / kRecordName, files);
     Load(record);
     EXPECT_EQ(record.TakeSerial(1000), 1000u);
     EXPECT_EQ(record.TakeSerial(1000), 1001u);
     ASSERT_EQ(record.NoteSerial(), 0);
   }
-  ScreenedRecord record(dir / kScreenedRecordName, files);
+  ScreenedRecord record(dir / kRecordName, files);
   Load(record);
   EXPECT_EQ(record.TakeSerial(500), 1002u);
   record.RaiseSerial(4000);  // given out by a run the record did not hear of
@@ -63,14 +65,14 @@ TEST(ScreenedRecordTest, CompactKeepsWhatStillExistsAndTheSerial) {
   TempDir dir;
   PosixFileSystem files;
   {
-    ScreenedRecord record(dir / kScreenedRecordName, files);
+    ScreenedRecord record(dir / kRecordName, files);
     record.Remember("2.msg", 1);
     record.Remember("3.msg", 2);
     record.TakeSerial(7000);
     ASSERT_EQ(record.Compact([](std::uint64_t fingerprint) { return fingerprint == 2; }, true), 0);
   }
   EXPECT_EQ(testing::DirectoryContents(dir.path()).size(), 1u);  // no temporary left
-  ScreenedRecord record(dir / kScreenedRecordName, files);
+  ScreenedRecord record(dir / kRecordName, files);
   Load(record);
   EXPECT_FALSE(record.WasScreened(1));
   EXPECT_TRUE(record.WasScreened(2));
@@ -79,12 +81,12 @@ TEST(ScreenedRecordTest, CompactKeepsWhatStillExistsAndTheSerial) {
 
 TEST(ScreenedRecordTest, UnreadableLinesAreSkippedAndCounted) {
   TempDir dir;
-  dir.Write(kScreenedRecordName, "ListGate screened 1\n"  // the first line of every record
+  dir.Write(kRecordName, "ListGate screened 1\n"  // the first line of every record
                                  "garbage\n"              // no fingerprint
                                  "2.msg z\n"              // a fingerprint that is no hex number
                                  "3.msg f\n");
   PosixFileSystem files;
-  ScreenedRecord record(dir / kScreenedRecordName, files);
+  ScreenedRecord record(dir / kRecordName, files);
   EXPECT_EQ(Load(record), 2);
   EXPECT_TRUE(record.WasScreened(0xF));
 }
@@ -93,12 +95,12 @@ TEST(ScreenedRecordTest, UnreadableLinesAreSkippedAndCounted) {
 // again and bounce every sender twice: only a missing record is empty.
 TEST(ScreenedRecordTest, UnreadableRecordIsAFaultNotAnEmptyRecord) {
   TempDir dir;
-  std::filesystem::create_directory(dir / kScreenedRecordName);
+  std::filesystem::create_directory(dir / kRecordName);
   PosixFileSystem files;
-  ScreenedRecord record(dir / kScreenedRecordName, files);
+  ScreenedRecord record(dir / kRecordName, files);
   int bad = 0;
   EXPECT_EQ(record.Load(bad), EISDIR);
 }
 
 }  // namespace
-}  // namespace listgate::msgarea
+}  // namespace listgate::modulehost

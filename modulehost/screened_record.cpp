@@ -1,4 +1,4 @@
-#include "msgarea/screened_record.h"
+#include "modulehost/screened_record.h"
 
 #include <limits>
 #include <cerrno>
@@ -14,7 +14,7 @@
 #include "fidonet/numbers.h"
 #include "files/atomic_file.h"
 
-namespace listgate::msgarea {
+namespace listgate::modulehost {
 namespace {
 
 constexpr std::string_view kFirstLine = "ListGate screened 1";
@@ -145,4 +145,4 @@ int ScreenedRecord::Compact(const std::function<bool(std::uint64_t)>& keep, bool
   return 0;
 }
 
-}  // namespace listgate::msgarea
+}  // namespace listgate::modulehost

@@ -1,24 +1,27 @@
 // How the Host remembers which messages it has screened, so that each message
 // is screened once across runs.
 //
-// The record is a text file in the netmail directory, "listgate.screened":
+// Every area kind keeps one, beside its messages (the *.MSG area as
+// "listgate.screened" in its folder, a JAM area as "<base>.listgate.screened"),
+// a text file:
 //
 //   ListGate screened 1
 //   serial 6761c2f0
 //   12.msg 8c4f0e2d95a1b7c3
 //
-// A message counts as screened when its fingerprint (names, subject,
-// DateTime, net/node numbers, MSGID: what tossers never change) is on record,
-// whatever its file is called now: a tool that renumbers the area does not
-// make a message new, and a new message under a freed number has another
-// fingerprint. The name beside it only says where it was last seen. Lines
+// A message counts as screened when its fingerprint (what tossers never
+// change: names, subject, date written, addresses, MSGID; each kind says
+// which of its fields) is on record, whatever it is called now: a tool that
+// renumbers the area does not make a message new, and a new message under a
+// freed number has another fingerprint. The name beside it (as the area calls
+// the message, without blanks) only says where it was last seen. Lines
 // are appended during a run; at the end the file is rewritten whole with the
 // messages that still exist.
 //
 // The "serial" line keeps the last MSGID serial given out, so that serials
 // never repeat: a new serial is max(now, last + 1).
-#ifndef LISTGATE_MSGAREA_SCREENED_RECORD_H
-#define LISTGATE_MSGAREA_SCREENED_RECORD_H
+#ifndef LISTGATE_MODULEHOST_SCREENED_RECORD_H
+#define LISTGATE_MODULEHOST_SCREENED_RECORD_H
 
 #include <cstdint>
 #include <ctime>
@@ -29,9 +32,7 @@
 
 #include "files/file_system.h"
 
-namespace listgate::msgarea {
-
-inline constexpr const char* kScreenedRecordName = "listgate.screened";
+namespace listgate::modulehost {
 
 class ScreenedRecord {
  public:
@@ -75,6 +76,6 @@ class ScreenedRecord {
   std::string waiting_;
 };
 
-}  // namespace listgate::msgarea
+}  // namespace listgate::modulehost
 
-#endif  // LISTGATE_MSGAREA_SCREENED_RECORD_H
+#endif  // LISTGATE_MODULEHOST_SCREENED_RECORD_H

@@ -19,6 +19,8 @@ namespace {
 
 template <std::size_t N>
 void CopyCut(char (&field)[N], std::string_view text) {
+  // An absent subfield is an empty view whose data() may be null.
+  if (text.empty()) return;
   std::memcpy(field, text.data(), std::min(text.size(), N - 1));
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "fidonet/address.h"
 #include "fidonet/ascii.h"
@@ -21,6 +22,10 @@ class Reader {
   HostConfig Read() {
     std::ifstream in(config_.file, std::ios::binary);
     if (!in) throw ConfigError(config_.file + ": cannot open: " + std::strerror(errno));
+    return Read(in);
+  }
+
+  HostConfig Read(std::istream& in) {
     std::string text;
     while (std::getline(in, text)) {
       ++line_;
@@ -152,5 +157,10 @@ std::optional<NodeAddress> ParseOwnAddress(std::string_view text) {
 }
 
 HostConfig ReadHostConfig(const std::string& path) { return Reader(path).Read(); }
+
+HostConfig ParseHostConfig(std::string_view text, std::string name) {
+  std::istringstream in{std::string(text)};
+  return Reader(std::move(name)).Read(in);
+}
 
 }  // namespace listgate::modulehost

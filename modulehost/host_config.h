@@ -63,6 +63,9 @@ struct ConfigError : std::runtime_error {
 // reports it.
 HostConfig ReadHostConfig(const std::string& path);
 
+// The same for text already in hand; `name` stands for the file in messages.
+HostConfig ParseHostConfig(std::string_view text, std::string name);
+
 // Splits one line into words: blanks and tabs separate, double quotes keep
 // blanks inside a word, ';' outside quotes ends the line. Throws
 // std::invalid_argument("unterminated quote") for an open quote.

@@ -29,7 +29,7 @@ void SetWord(RawHeader& header, std::size_t offset, std::uint16_t value) {
 void StoreString(RawHeader& header, std::size_t offset, std::size_t width, std::string_view value) {
   const std::size_t length = std::min(value.size(), width - 1);
   std::memset(header.data() + offset, 0, width);
-  std::memcpy(header.data() + offset, value.data(), length);
+  if (length != 0) std::memcpy(header.data() + offset, value.data(), length);  // an empty view's data() may be null
 }
 
 template <std::size_t N>

@@ -86,6 +86,20 @@ TEST(JamNetmailTest, NamesAndSubjectAreCutToTheModulesFields) {
   EXPECT_EQ(std::string(module.subject), std::string(71, 's'));
 }
 
+// Found by fuzzing: a header without a name or subject subfield copied from
+// a null pointer (memcpy of nothing from nowhere is undefined all the same).
+TEST(JamNetmailTest, AHeaderWithoutNamesOrSubjectGivesEmptyFields) {
+  HeaderRecord header = Netmail("S", "A", "S");
+  std::erase_if(header.subfields, [](const Subfield& subfield) {
+    return subfield.loId == kSubfieldSenderName || subfield.loId == kSubfieldReceiverName ||
+           subfield.loId == kSubfieldSubject;
+  });
+  const MessageHeader module = ModuleHeaderOf(header, 2);
+  EXPECT_STREQ(module.from, "");
+  EXPECT_STREQ(module.to, "");
+  EXPECT_STREQ(module.subject, "");
+}
+
 TEST(JamNetmailTest, AddressesAreFourDimensionalWithOurZoneAsDefault) {
   struct Case {
     const char* oaddress;  // nullptr: no OADDRESS subfield

@@ -106,17 +106,20 @@ KludgeLines KludgeLinesOf(const HeaderRecord& header) {
     return std::string(prefix) + std::string(data) + "\r";
   };
   for (const Subfield& subfield : header.subfields) {
+    // The module's text ends at its first NUL: a writer that ends a subfield
+    // with one must not end the text there.
+    const std::string_view data = std::string_view(subfield.data).substr(0, subfield.data.find('\0'));
     switch (subfield.loId) {
-      case kSubfieldMsgId: msgid += line("\x01MSGID: ", subfield.data); break;
-      case kSubfieldReplyId: reply += line("\x01REPLY: ", subfield.data); break;
-      case kSubfieldPid: pid += line("\x01PID: ", subfield.data); break;
-      case kSubfieldTzUtcInfo: tzutc += line("\x01TZUTC: ", subfield.data); break;
-      case kSubfieldFtsKludge: other += line("\x01", subfield.data); break;
-      case kSubfieldSeenBy2D: seenBy += line("SEEN-BY: ", subfield.data); break;
-      case kSubfieldPath2D: path += line("\x01PATH: ", subfield.data); break;
+      case kSubfieldMsgId: msgid += line("\x01MSGID: ", data); break;
+      case kSubfieldReplyId: reply += line("\x01REPLY: ", data); break;
+      case kSubfieldPid: pid += line("\x01PID: ", data); break;
+      case kSubfieldTzUtcInfo: tzutc += line("\x01TZUTC: ", data); break;
+      case kSubfieldFtsKludge: other += line("\x01", data); break;
+      case kSubfieldSeenBy2D: seenBy += line("SEEN-BY: ", data); break;
+      case kSubfieldPath2D: path += line("\x01PATH: ", data); break;
       case kSubfieldFlags:
-        if (!flags.empty() && !subfield.data.empty()) flags += ' ';
-        flags += subfield.data;
+        if (!flags.empty() && !data.empty()) flags += ' ';
+        flags += data;
         break;
       default: break;
     }

@@ -148,6 +148,12 @@ TEST(JamNetmailTest, TheTextCarriesTheKludgesAsAMsgMessageWould) {
         {kSubfieldFtsKludge, 0, "CHRS: LATIN-1 2"}},
        "Hi\r",
        "\x01REPLY: 2:240/5 1\r\x01PID: Ed 1\r\x01TZUTC: 0100\r\x01" "CHRS: LATIN-1 2\rHi\r"},
+      // Found by fuzzing: a NUL in a subfield ended the module's text there,
+      // so a notice quoted nothing below that kludge.
+      {"a subfield to its first NUL",
+       {{kSubfieldPid, 0, std::string("Ed 1\0junk", 9)}, {kSubfieldPath2D, 0, std::string("\0", 1)}},
+       "Hi\r",
+       "\x01PID: Ed 1\rHi\r\x01PATH: \r"},
       {"seen-by and path after the text",
        {{kSubfieldPath2D, 0, "240/1"}, {kSubfieldSeenBy2D, 0, "240/1 5"}},
        "Hi",

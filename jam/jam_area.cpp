@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 
-#include <cstring>
 #include <ctime>
 
 #include "files/temporary_name.h"
@@ -17,8 +16,6 @@ namespace {
 using modulehost::Action;
 using modulehost::ChangeIntent;
 using modulehost::ChangeResult;
-
-std::string Reason(int error) { return std::strerror(error); }
 
 // A reason of the base without the "message N: " it starts with: the log
 // names the message already.
@@ -38,9 +35,8 @@ JamArea::JamArea(std::string basePath, std::uint16_t ourZone, files::FileSystem&
       ourZone_(ourZone),
       files_(files),
       ops_(ops),
-      log_(std::move(log)),
-      record_(basePath_ + kScreenedRecordSuffix, files),
-      journal_(basePath_ + kJournalSuffix, files) {}
+      log_(log),
+      book_(basePath_ + kScreenedRecordSuffix, basePath_ + kJournalSuffix, files, std::move(log)) {}
 
 bool JamArea::Open(bool dryRun, std::string& reason) {
   dryRun_ = dryRun;
@@ -56,35 +52,13 @@ bool JamArea::Open(bool dryRun, std::string& reason) {
                  : "cannot lock the JAM base " + basePath_ + ": " + status.reason();
     return false;
   }
-  int bad = 0;
-  if (const int error = record_.Load(bad); error != 0) {
-    reason = "cannot read the record of screened messages " + basePath_ + kScreenedRecordSuffix + ": " + Reason(error);
-    return false;
-  }
-  if (bad != 0 && !dryRun) {
-    log_('!', std::to_string(bad) + " unreadable lines in the record of screened messages skipped");
-  }
-  std::vector<std::string> entries;
-  if (const int error = journal_.Load(entries); error != 0) {
-    reason = "cannot read the journal " + journal_.path() + ": " + Reason(error);
-    return false;
-  }
-  journalUsed_ = !entries.empty();
-  // Serials a killed run gave out may be known to the journal alone.
-  for (const ChangeIntent& intent : modulehost::AllIntents(entries)) {
-    for (const std::string& blob : intent.notices) {
-      NewMessage notice;
-      if (DecodeNotice(blob, notice)) record_.RaiseSerial(SerialOfMsgId(notice.header.First(kSubfieldMsgId)));
-    }
-  }
-  std::vector<ChangeIntent> pending = modulehost::PendingIntents(entries, lastIntent_);
+  const auto serialOf = [](const std::string& blob) -> std::uint32_t {
+    NewMessage notice;
+    return DecodeNotice(blob, notice) ? SerialOfMsgId(notice.header.First(kSubfieldMsgId)) : 0;
+  };
+  std::vector<ChangeIntent> pending;
+  if (!book_.Open(dryRun, serialOf, pending, reason)) return false;
   if (pending.empty()) return true;
-  if (dryRun) {
-    for (const ChangeIntent& intent : pending) inHand_.insert(intent.fingerprint);
-    log_('!', std::to_string(pending.size()) + " changes an earlier run began are unfinished; the next run finishes "
-                                               "them");
-    return true;
-  }
   return FinishPending(std::move(pending), reason);
 }
 
@@ -108,31 +82,15 @@ bool JamArea::FinishPending(std::vector<ChangeIntent> pending, std::string& reas
     reason = "cannot read the JAM base " + basePath_ + ": " + status.reason();
     return false;
   }
-  std::size_t finished = 0;
-  std::vector<std::string> done;
-  for (ChangeIntent& intent : pending) {
-    if (Finish(intent, present)) {
-      ++finished;
-      done.push_back(modulehost::EncodeDone(intent.id));
-      Remember(intent.name, intent.fingerprint);
-    } else {
-      inHand_.insert(intent.fingerprint);
-      unfinished_.push_back(std::move(intent));
-    }
-  }
   // A run stopped between an index record and the base header left the count
-  // of active messages wrong.
-  std::uint32_t active = 0;
-  Status status = base_->RecountActive(active);
-  if (status.ok()) status = base_->Sync();
-  if (!status.ok()) log_('!', "cannot count the active messages of the JAM base again: " + status.reason());
-  if (const int error = journal_.Append(done, false); error != 0) {
-    log_('!', "cannot note finished changes in the journal: " + Reason(error));
-  }
-  if (finished > 0) log_('+', "finished " + std::to_string(finished) + " changes an earlier run began");
-  if (!unfinished_.empty()) {
-    log_('!', std::to_string(unfinished_.size()) + " changes an earlier run began are still unfinished");
-  }
+  // of active messages wrong: counted again before anything is noted as done.
+  const auto recount = [this] {
+    std::uint32_t active = 0;
+    Status status = base_->RecountActive(active);
+    if (status.ok()) status = base_->Sync();
+    if (!status.ok()) log_('!', "cannot count the active messages of the JAM base again: " + status.reason());
+  };
+  book_.FinishPending(std::move(pending), [&](ChangeIntent& intent) { return Finish(intent, present); }, recount);
   return true;
 }
 
@@ -157,7 +115,7 @@ bool JamArea::Finish(const ChangeIntent& intent, Present& present) {
       return false;
     }
     for (std::size_t i = 0; i < numbers.size(); ++i) {
-      Remember(MessageName(numbers[i]), fingerprints[i]);
+      book_.Remember(MessageName(numbers[i]), fingerprints[i]);
       log_('+', "notice " + MessageName(numbers[i]) + " stored, which an earlier run began");
     }
   }
@@ -252,12 +210,12 @@ bool JamArea::Read(std::size_t index, modulehost::AreaMessage& message, std::str
   message.header = ModuleHeaderOf(*entry.header, ourZone_);
   message.text = ModuleTextOf(*entry.header, stored, message.header);
   message.fingerprint = Fingerprint(*entry.header);
-  present_.insert(message.fingerprint);
+  book_.NotePresent(message.fingerprint);
   return true;
 }
 
 bool JamArea::WasScreened(const modulehost::AreaMessage& message) const {
-  return record_.WasScreened(message.fingerprint) || inHand_.count(message.fingerprint) != 0;
+  return book_.WasScreened(message.fingerprint);
 }
 
 void JamArea::Stage(modulehost::Change change) {
@@ -274,32 +232,13 @@ void JamArea::Stage(modulehost::Change change) {
   stagedBytes_ += static_cast<std::size_t>(SubfieldBytes(staged.header.subfields));
   const std::time_t now = std::time(nullptr);
   for (const modulehost::Notice& notice : staged.change.notices) {
-    staged.notices.push_back(ComposeNotice(notice.header, notice.text, record_.TakeSerial(now), now));
+    staged.notices.push_back(ComposeNotice(notice.header, notice.text, book_.TakeSerial(now), now));
     stagedBytes_ += 2 * staged.notices.back().text.size();
   }
-  if (!staged.notices.empty() || staged.change.action != Action::kKeep) {
-    ChangeIntent intent;
-    intent.id = ++lastIntent_;
-    intent.fingerprint = staged.change.fingerprint;
-    intent.name = staged.change.name;
-    intent.action = staged.change.action;
-    intent.attr = staged.change.changed.attr;
-    intent.destPoint = staged.change.changed.dest.point;
-    for (const NewMessage& notice : staged.notices) intent.notices.push_back(EncodeNotice(notice));
-    staged.intent = std::move(intent);
-  }
+  std::vector<std::string> notices;
+  for (const NewMessage& notice : staged.notices) notices.push_back(EncodeNotice(notice));
+  book_.Intend(staged, std::move(notices));
   staged_.push_back(std::move(staged));
-}
-
-// A change that failed before its intent was on the disk: nothing of it
-// happened, and the next run screens the message again.
-void JamArea::Fail(Staged& staged, const std::string& failure) {
-  if (!staged.result.failure.empty()) return;
-  staged.result.failure = failure;
-  if (!staged.intent) return;
-  staged.result.failure += "; the next run finishes it";
-  inHand_.insert(staged.intent->fingerprint);
-  unfinished_.push_back(*staged.intent);
 }
 
 // Appends the notices of every change in `with`, all at once.
@@ -315,7 +254,7 @@ void JamArea::StoreNotices(std::vector<Staged*>& with) {
   if (batch.empty()) return;
   std::vector<std::uint32_t> numbers;
   if (Status status = base_->AppendMessages(std::move(batch), numbers); !status.ok()) {
-    for (Staged* staged : with) Fail(*staged, "its notice could not be stored (" + status.reason() + ")");
+    for (Staged* staged : with) book_.Fail(*staged, "its notice could not be stored (" + status.reason() + ")");
     return;
   }
   std::size_t next = 0;
@@ -323,7 +262,7 @@ void JamArea::StoreNotices(std::vector<Staged*>& with) {
     for (std::size_t i = 0; i < staged->notices.size(); ++i, ++next) {
       const std::string name = MessageName(numbers[next]);
       staged->result.noticeNames.push_back(name);
-      Remember(name, fingerprints[next]);
+      book_.Remember(name, fingerprints[next]);
     }
   }
 }
@@ -334,7 +273,7 @@ void JamArea::CarryOutActions() {
   std::vector<NewHeader> grown;
   std::vector<Staged*> growing;
   for (Staged& staged : staged_) {
-    if (!staged.result.failure.empty()) continue;
+    if (!staged.ok()) continue;
     if (staged.change.action == Action::kRewrite) {
       HeaderRecord rewritten = RewriteHeader(staged.header, staged.change.changed.attr,
                                              staged.change.changed.dest.point);
@@ -343,43 +282,24 @@ void JamArea::CarryOutActions() {
         growing.push_back(&staged);
       } else if (rewritten.fixed != staged.header.fixed) {
         if (Status status = base_->UpdateFixedHeader(staged.number, rewritten.fixed); !status.ok()) {
-          Fail(staged, "cannot rewrite it (" + status.reason() + ")");
+          book_.Fail(staged, "cannot rewrite it (" + status.reason() + ")");
         }
       }
     } else if (staged.change.action == Action::kDelete) {
       if (Status status = base_->DeleteMessage(staged.number); !status.ok()) {
-        Fail(staged, "cannot delete it (" + status.reason() + ")");
+        book_.Fail(staged, "cannot delete it (" + status.reason() + ")");
       }
     }
   }
   if (grown.empty()) return;
   if (Status status = base_->ReplaceHeaders(std::move(grown)); !status.ok()) {
-    for (Staged* staged : growing) Fail(*staged, "cannot readdress it (" + status.reason() + ")");
+    for (Staged* staged : growing) book_.Fail(*staged, "cannot readdress it (" + status.reason() + ")");
   }
 }
 
 std::vector<ChangeResult> JamArea::Commit() {
-  const auto ok = [](const Staged& staged) { return staged.result.failure.empty(); };
-
   // 1. What is about to happen, on the disk first.
-  std::vector<std::string> intents;
-  for (const Staged& staged : staged_) {
-    if (ok(staged) && staged.intent) intents.push_back(modulehost::EncodeIntent(*staged.intent));
-  }
-  if (!intents.empty()) {
-    journalUsed_ = true;
-    if (const int error = record_.NoteSerial(); error != 0) {
-      log_('!', "cannot note the last MSGID serial in the record: " + Reason(error));
-    }
-    if (const int error = journal_.Append(intents, true); error != 0) {
-      for (Staged& staged : staged_) {
-        if (!ok(staged) || !staged.intent) continue;
-        staged.intent.reset();  // never on the disk: nothing to finish
-        Fail(staged, "cannot note the change in the journal before making it (" + Reason(error) +
-                         "); left as it was, screened again next run");
-      }
-    }
-  }
+  book_.WriteIntents(modulehost::StagedChanges(staged_));
 
   // 2. The notices, then 3. the messages themselves. The messages need not
   // wait for the notices' index records to be on the disk: the journal holds
@@ -387,58 +307,26 @@ std::vector<ChangeResult> JamArea::Commit() {
   // notice stores it.
   std::vector<Staged*> withNotices;
   for (Staged& staged : staged_) {
-    if (ok(staged) && staged.intent && !staged.notices.empty()) withNotices.push_back(&staged);
+    if (staged.going() && !staged.notices.empty()) withNotices.push_back(&staged);
   }
   StoreNotices(withNotices);
   CarryOutActions();
   if (Status status = base_->Sync(); !status.ok()) {
     for (Staged& staged : staged_) {
-      if (ok(staged) && staged.intent) Fail(staged, "cannot sync the JAM base (" + status.reason() + ")");
+      if (staged.going()) book_.Fail(staged, "cannot sync the JAM base (" + status.reason() + ")");
     }
   }
 
   // 4. Done.
-  std::vector<std::string> done;
-  std::vector<ChangeResult> results;
-  for (Staged& staged : staged_) {
-    if (ok(staged)) {
-      staged.result.done = true;
-      if (staged.intent) done.push_back(modulehost::EncodeDone(staged.intent->id));
-      Remember(staged.change.name, staged.change.fingerprint);
-    }
-    results.push_back(std::move(staged.result));
-  }
-  if (const int error = journal_.Append(done, false); error != 0) {
-    log_('!', "cannot note finished changes in the journal: " + Reason(error));
-  }
+  std::vector<ChangeResult> results = book_.Close(modulehost::StagedChanges(staged_));
   staged_.clear();
   stagedBytes_ = 0;
   return results;
 }
 
-void JamArea::Remember(const std::string& name, std::uint64_t fingerprint) {
-  present_.insert(fingerprint);
-  if (const int error = record_.Remember(name, fingerprint, false); error != 0) {
-    log_('!', name + ": cannot note it as screened: " + Reason(error));
-  }
-}
-
 void JamArea::Finish() {
   if (Status status = base_->Sync(); !status.ok()) log_('!', "cannot sync the JAM base: " + status.reason());
-  // The record, serial included, is durable before the journal goes: the
-  // journal alone may know the serials the run gave out.
-  const int error = record_.Compact([this](std::uint64_t fingerprint) { return present_.count(fingerprint) != 0; },
-                                    true);
-  if (error != 0) {
-    log_('!', std::string("cannot rewrite the record of screened messages: ") + Reason(error));
-    return;
-  }
-  if (!journalUsed_) return;
-  std::vector<std::string> left;
-  for (const ChangeIntent& intent : unfinished_) left.push_back(modulehost::EncodeIntent(intent));
-  if (const int failed = journal_.Replace(left); failed != 0) {
-    log_('!', "cannot tidy the journal " + journal_.path() + ": " + Reason(failed));
-  }
+  book_.Finish();
 }
 
 }  // namespace listgate::jam

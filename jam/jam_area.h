@@ -36,12 +36,11 @@
 #include <vector>
 
 #include "files/file_system.h"
-#include "files/intent_journal.h"
 #include "jam/file_ops.h"
 #include "jam/message_base.h"
 #include "modulehost/area.h"
+#include "modulehost/change_book.h"
 #include "modulehost/change_intent.h"
-#include "modulehost/screened_record.h"
 
 namespace listgate::jam {
 
@@ -76,13 +75,10 @@ class JamArea final : public modulehost::Area {
     std::optional<HeaderRecord> header;
     std::string damage;
   };
-  struct Staged {
-    modulehost::Change change;
+  struct Staged : modulehost::StagedChange {
     std::uint32_t number = 0;
     HeaderRecord header;  // as read
     std::vector<NewMessage> notices;
-    std::optional<modulehost::ChangeIntent> intent;
-    modulehost::ChangeResult result;
   };
   // What the base holds now, for finishing a killed run's changes.
   struct Present {
@@ -93,8 +89,6 @@ class JamArea final : public modulehost::Area {
   bool FinishPending(std::vector<modulehost::ChangeIntent> pending, std::string& reason);
   bool Finish(const modulehost::ChangeIntent& intent, Present& present);
   Status Look(Present& present) const;
-  void Fail(Staged& staged, const std::string& failure);
-  void Remember(const std::string& name, std::uint64_t fingerprint);
   void StoreNotices(std::vector<Staged*>& with);
   void CarryOutActions();
   void SweepLeftOvers();
@@ -105,18 +99,12 @@ class JamArea final : public modulehost::Area {
   FileOps* ops_;
   modulehost::AreaLog log_;
   std::unique_ptr<MessageBase> base_;
-  modulehost::ScreenedRecord record_;
-  files::IntentJournal journal_;
+  modulehost::ChangeBook book_;
   bool dryRun_ = false;
   std::vector<Entry> snapshot_;
   std::size_t heldIndex_ = static_cast<std::size_t>(-1);
   std::vector<Staged> staged_;
   std::size_t stagedBytes_ = 0;
-  std::uint64_t lastIntent_ = 0;
-  std::set<std::uint64_t> inHand_;                    // fingerprints of changes begun and not yet done
-  std::vector<modulehost::ChangeIntent> unfinished_;  // left for the next run
-  bool journalUsed_ = false;
-  std::set<std::uint64_t> present_;                   // fingerprints of the messages there now
 };
 
 // How the log and the dry-run table call message `number`: "#12".

@@ -50,6 +50,7 @@ class ScreenedRecord {
   std::string Text(const std::function<bool(std::uint64_t)>& keep) const;
   std::uint32_t lastSerial() const { return lastSerial_; }
   std::size_t size() const { return screened_.size(); }
+  const std::string& path() const { return path_; }
 
   bool WasScreened(std::uint64_t fingerprint) const { return screened_.count(fingerprint) != 0; }
   // 0 or the errno value of the append. With `now` false the line may wait

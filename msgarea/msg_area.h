@@ -22,15 +22,14 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "files/file_system.h"
-#include "files/intent_journal.h"
 #include "modulehost/area.h"
+#include "modulehost/change_book.h"
 #include "modulehost/change_intent.h"
-#include "modulehost/screened_record.h"
 #include "msgarea/netmail_area.h"
 
 namespace listgate::msgarea {
@@ -60,27 +59,21 @@ class MsgArea final : public modulehost::Area {
     StoredMessage stored;
     FileFacts facts;
   };
-  struct Staged {
-    modulehost::Change change;
+  struct Staged : modulehost::StagedChange {
     Held held;
     std::vector<StoredMessage> notices;  // composed, serial and all
-    std::optional<modulehost::ChangeIntent> intent;
     std::vector<std::unique_ptr<files::AtomicFile>> noticeFiles;
     std::unique_ptr<files::AtomicFile> rewrite;  // a rewrite that changes more than the attribute word
     std::optional<std::uint16_t> attributes;     // one that changes the attribute word alone
-    modulehost::ChangeResult result;
   };
 
   bool Finish(modulehost::ChangeIntent& intent, const std::vector<AreaEntry>& entries);
   bool FinishPending(std::vector<modulehost::ChangeIntent> pending, std::string& reason);
-  void Fail(Staged& staged, const std::string& failure);
-  void Remember(const std::string& name, std::uint64_t fingerprint);
   void LogNumberingWarning();
 
   files::FileSystem& files_;
   NetmailArea area_;
-  modulehost::ScreenedRecord record_;
-  files::IntentJournal journal_;
+  modulehost::ChangeBook book_;
   std::uint16_t ourZone_;
   modulehost::AreaLog log_;
   bool dryRun_ = false;
@@ -89,11 +82,6 @@ class MsgArea final : public modulehost::Area {
   Held held_;
   std::vector<Staged> staged_;
   std::size_t stagedBytes_ = 0;
-  std::uint64_t lastIntent_ = 0;
-  std::set<std::uint64_t> inHand_;                      // fingerprints of changes begun and not yet done
-  std::vector<modulehost::ChangeIntent> unfinished_;    // left for the next run
-  bool journalUsed_ = false;
-  std::set<std::uint64_t> present_;                     // fingerprints of the messages there now
 };
 
 }  // namespace listgate::msgarea

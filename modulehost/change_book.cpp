@@ -1,0 +1,154 @@
+#include "modulehost/change_book.h"
+
+#include <cstring>
+
+namespace listgate::modulehost {
+namespace {
+
+std::string Reason(int error) { return std::strerror(error); }
+
+}  // namespace
+
+ChangeBook::ChangeBook(std::string recordPath, std::string journalPath, files::FileSystem& files, AreaLog log)
+    : record_(std::move(recordPath), files), journal_(std::move(journalPath), files), log_(std::move(log)) {}
+
+bool ChangeBook::Open(bool dryRun, const std::function<std::uint32_t(const std::string&)>& serialOf,
+                      std::vector<ChangeIntent>& pending, std::string& reason) {
+  pending.clear();
+  int bad = 0;
+  if (const int error = record_.Load(bad); error != 0) {
+    reason = "cannot read the record of screened messages " + record_.path() + ": " + Reason(error);
+    return false;
+  }
+  if (bad != 0 && !dryRun) {
+    log_('!', std::to_string(bad) + " unreadable lines in the record of screened messages skipped");
+  }
+  std::vector<std::string> entries;
+  if (const int error = journal_.Load(entries); error != 0) {
+    reason = "cannot read the journal " + journal_.path() + ": " + Reason(error);
+    return false;
+  }
+  journalUsed_ = !entries.empty();
+  for (const ChangeIntent& intent : AllIntents(entries)) {
+    for (const std::string& notice : intent.notices) record_.RaiseSerial(serialOf(notice));
+  }
+  std::vector<ChangeIntent> unfinished = PendingIntents(entries, lastIntent_);
+  if (unfinished.empty()) return true;
+  if (dryRun) {
+    for (const ChangeIntent& intent : unfinished) inHand_.insert(intent.fingerprint);
+    log_('!', std::to_string(unfinished.size()) +
+                  " changes an earlier run began are unfinished; the next run finishes them");
+    return true;
+  }
+  pending = std::move(unfinished);
+  return true;
+}
+
+void ChangeBook::FinishPending(std::vector<ChangeIntent> pending, const std::function<bool(ChangeIntent&)>& finishOne,
+                               const std::function<void()>& beforeNoting) {
+  std::size_t finished = 0;
+  std::vector<std::string> done;
+  for (ChangeIntent& intent : pending) {
+    if (finishOne(intent)) {
+      ++finished;
+      done.push_back(EncodeDone(intent.id));
+      Remember(intent.name, intent.fingerprint);
+    } else {
+      inHand_.insert(intent.fingerprint);
+      unfinished_.push_back(std::move(intent));
+    }
+  }
+  if (beforeNoting) beforeNoting();
+  if (const int error = journal_.Append(done, false); error != 0) {
+    log_('!', "cannot note finished changes in the journal: " + Reason(error));
+  }
+  if (finished > 0) log_('+', "finished " + std::to_string(finished) + " changes an earlier run began");
+  if (!unfinished_.empty()) {
+    log_('!', std::to_string(unfinished_.size()) + " changes an earlier run began are still unfinished");
+  }
+}
+
+void ChangeBook::Intend(StagedChange& staged, std::vector<std::string> notices) {
+  if (notices.empty() && staged.change.action == Action::kKeep) return;
+  ChangeIntent intent;
+  intent.id = ++lastIntent_;
+  intent.fingerprint = staged.change.fingerprint;
+  intent.name = staged.change.name;
+  intent.action = staged.change.action;
+  intent.attr = staged.change.changed.attr;
+  intent.destPoint = staged.change.changed.dest.point;
+  intent.notices = std::move(notices);
+  staged.intent = std::move(intent);
+}
+
+void ChangeBook::Fail(StagedChange& staged, const std::string& failure) {
+  if (!staged.ok()) return;
+  staged.result.failure = failure;
+  if (!staged.intent) return;
+  staged.result.failure += "; the next run finishes it";
+  inHand_.insert(staged.intent->fingerprint);
+  unfinished_.push_back(*staged.intent);
+}
+
+void ChangeBook::WriteIntents(const std::vector<StagedChange*>& staged) {
+  std::vector<std::string> intents;
+  for (const StagedChange* one : staged) {
+    if (one->going()) intents.push_back(EncodeIntent(*one->intent));
+  }
+  if (intents.empty()) return;
+  journalUsed_ = true;
+  if (const int error = record_.NoteSerial(); error != 0) {
+    log_('!', "cannot note the last MSGID serial in the record: " + Reason(error));
+  }
+  if (const int error = journal_.Append(intents, true); error != 0) {
+    for (StagedChange* one : staged) {
+      if (!one->going()) continue;
+      one->intent.reset();  // never on the disk: nothing to finish
+      Fail(*one, "cannot note the change in the journal before making it (" + Reason(error) +
+                     "); left as it was, screened again next run");
+    }
+  }
+}
+
+std::vector<ChangeResult> ChangeBook::Close(const std::vector<StagedChange*>& staged) {
+  std::vector<std::string> done;
+  std::vector<ChangeResult> results;
+  for (StagedChange* one : staged) {
+    if (one->ok()) {
+      one->result.done = true;
+      if (one->intent) done.push_back(EncodeDone(one->intent->id));
+      Remember(one->change.name, one->change.fingerprint);
+    }
+    results.push_back(std::move(one->result));
+  }
+  if (const int error = journal_.Append(done, false); error != 0) {
+    log_('!', "cannot note finished changes in the journal: " + Reason(error));
+  }
+  return results;
+}
+
+void ChangeBook::Remember(const std::string& name, std::uint64_t fingerprint) {
+  present_.insert(fingerprint);
+  if (const int error = record_.Remember(name, fingerprint, false); error != 0) {
+    log_('!', name + ": cannot note it as screened: " + Reason(error));
+  }
+}
+
+void ChangeBook::Finish() {
+  // The record, serial included, is durable before the journal goes: the
+  // journal alone may know the serials the run gave out.
+  const int error = record_.Compact([this](std::uint64_t fingerprint) { return present_.count(fingerprint) != 0; },
+                                    true);
+  if (error != 0) {
+    log_('!', std::string("cannot rewrite the record of screened messages: ") + Reason(error));
+    return;
+  }
+  if (!journalUsed_) return;
+  std::vector<std::string> left;
+  for (const ChangeIntent& intent : unfinished_) left.push_back(EncodeIntent(intent));
+  if (const int failed = journal_.Replace(left); failed != 0) {
+    log_('!', "cannot tidy the journal " + journal_.path() + ": " + Reason(failed));
+  }
+}
+
+}  // namespace listgate::modulehost

@@ -1,0 +1,110 @@
+// The books every area kind keeps alike for the changes of a run: the record
+// of screened messages, the journal of intents, and what ties them together.
+// An area kind stores its notices and changes its messages in its own way;
+// the book keeps the order around that work the same for every kind:
+//
+//   Stage   Intend: a change that stores a notice or touches its message
+//           gets an intent, its notices in full as the area stores them;
+//   Commit  WriteIntents: every intent into the journal, synced, before the
+//           area changes anything; then the area's own work, calling Fail
+//           for what it could not do; then Close: the changes that went
+//           through noted as done in the journal and as screened in the record;
+//   Finish  the record rewritten with the messages still there, then the
+//           journal left with the changes no run could finish.
+//
+// A change that fails after its intent is on the disk stays in hand: the
+// next run finishes it, and this run neither screens its message again nor
+// forgets it.
+#ifndef LISTGATE_MODULEHOST_CHANGE_BOOK_H
+#define LISTGATE_MODULEHOST_CHANGE_BOOK_H
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "files/file_system.h"
+#include "files/intent_journal.h"
+#include "modulehost/area.h"
+#include "modulehost/change_intent.h"
+#include "modulehost/screened_record.h"
+
+namespace listgate::modulehost {
+
+// A change as an area holds it between Stage and Commit; an area kind's own
+// record of a staged change derives from it.
+struct StagedChange {
+  Change change;
+  std::optional<ChangeIntent> intent;  // none: nothing to store, nothing to touch
+  ChangeResult result;
+
+  bool ok() const { return result.failure.empty(); }
+  // Still going, and with something to do.
+  bool going() const { return ok() && intent.has_value(); }
+};
+
+// Pointers to the StagedChange part of each of an area's staged changes.
+template <typename Staged>
+std::vector<StagedChange*> StagedChanges(std::vector<Staged>& staged) {
+  std::vector<StagedChange*> all;
+  all.reserve(staged.size());
+  for (Staged& one : staged) all.push_back(&one);
+  return all;
+}
+
+class ChangeBook {
+ public:
+  // `files` must outlive the book.
+  ChangeBook(std::string recordPath, std::string journalPath, files::FileSystem& files, AreaLog log);
+
+  // Reads the record and the journal. `serialOf` gives the MSGID serial of a
+  // notice as the journal holds it (0 when it cannot be read): serials a
+  // killed run gave out may be known to the journal alone. `pending` answers
+  // the changes an earlier run began and did not finish; a dry run leaves
+  // them to the next run (their messages are not screened) and answers none.
+  bool Open(bool dryRun, const std::function<std::uint32_t(const std::string& notice)>& serialOf,
+            std::vector<ChangeIntent>& pending, std::string& reason);
+
+  // Finishes `pending` with `finishOne`, notes what it finished as done and
+  // as screened, and keeps the rest for the next run. `beforeNoting` runs
+  // after the last one and before anything is noted as done.
+  void FinishPending(std::vector<ChangeIntent> pending, const std::function<bool(ChangeIntent&)>& finishOne,
+                     const std::function<void()>& beforeNoting = {});
+
+  bool WasScreened(std::uint64_t fingerprint) const {
+    return record_.WasScreened(fingerprint) || inHand_.count(fingerprint) != 0;
+  }
+  std::uint32_t TakeSerial(std::time_t now) { return record_.TakeSerial(now); }
+
+  // Gives `staged` its intent when it stores a notice or touches its message.
+  void Intend(StagedChange& staged, std::vector<std::string> notices);
+  // The first failure of a change is its result; one whose intent is on the
+  // disk is left to the next run.
+  void Fail(StagedChange& staged, const std::string& failure);
+  void WriteIntents(const std::vector<StagedChange*>& staged);
+  std::vector<ChangeResult> Close(const std::vector<StagedChange*>& staged);
+
+  // A message there now (read, or stored by this run).
+  void NotePresent(std::uint64_t fingerprint) { present_.insert(fingerprint); }
+  // A message there now and screened.
+  void Remember(const std::string& name, std::uint64_t fingerprint);
+
+  void Finish();
+
+ private:
+  ScreenedRecord record_;
+  files::IntentJournal journal_;
+  AreaLog log_;
+  std::uint64_t lastIntent_ = 0;
+  std::set<std::uint64_t> inHand_;        // fingerprints of changes begun and not yet done
+  std::vector<ChangeIntent> unfinished_;  // left for the next run
+  bool journalUsed_ = false;
+  std::set<std::uint64_t> present_;       // fingerprints of the messages there now
+};
+
+}  // namespace listgate::modulehost
+
+#endif  // LISTGATE_MODULEHOST_CHANGE_BOOK_H

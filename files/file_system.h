@@ -94,6 +94,11 @@ class PosixFileSystem final : public FileSystem {
 // The folder part of a path ("." when it has none).
 std::string FolderOf(const std::string& path);
 
+// Appends the whole file at `path` to `text`: 0, or the errno value of what
+// failed (EISDIR for anything that is not a regular file; a FIFO is never
+// waited on).
+int ReadRegularFile(const std::string& path, std::string& text);
+
 }  // namespace listgate::files
 
 #endif  // LISTGATE_FILES_FILE_SYSTEM_H

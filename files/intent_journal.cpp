@@ -1,15 +1,12 @@
 #include "files/intent_journal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "fidonet/fnv1a.h"
 #include "fidonet/little_endian.h"
 #include "files/atomic_file.h"
+#include "files/file_system.h"
 
 namespace listgate::files {
 namespace {
@@ -53,29 +50,12 @@ std::span<const std::uint8_t> Bytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-int ReadAll(const std::string& path, std::string& text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
-  struct stat status {};
-  int error = ::fstat(fd, &status) != 0 ? errno : (S_ISREG(status.st_mode) ? 0 : EISDIR);
-  char buffer[65536];
-  while (error == 0) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error = errno;
-    if (got <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return error;
-}
-
 }  // namespace
 
 int IntentJournal::Load(std::vector<std::string>& payloads) const {
   payloads.clear();
   std::string text;
-  if (const int error = ReadAll(path_, text); error != 0) return error == ENOENT ? 0 : error;
+  if (const int error = ReadRegularFile(path_, text); error != 0) return error == ENOENT ? 0 : error;
   std::size_t at = 0;
   while (text.size() - at >= kEntryHeader) {
     const char* entry = text.data() + at;

@@ -1,18 +1,15 @@
 #include "modulehost/screened_record.h"
 
-#include <limits>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <limits>
 #include <sstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <string_view>
 
 #include "fidonet/numbers.h"
 #include "files/atomic_file.h"
+#include "files/file_system.h"
 
 namespace listgate::modulehost {
 namespace {
@@ -42,25 +39,6 @@ bool ParseHex(std::string_view text, Number& value) {
   return parsed.has_value();
 }
 
-// The whole file: 0, or the errno value of what failed (EISDIR for anything
-// that is not a regular file).
-int ReadRecordFile(const std::string& path, std::string& text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
-  struct stat status {};
-  int error = ::fstat(fd, &status) != 0 ? errno : (S_ISREG(status.st_mode) ? 0 : EISDIR);
-  char buffer[65536];
-  while (error == 0) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error = errno;
-    if (got <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return error;
-}
-
 }  // namespace
 
 ScreenedRecord::ScreenedRecord(std::string path, files::FileSystem& files) : path_(std::move(path)), files_(files) {}
@@ -68,7 +46,7 @@ ScreenedRecord::ScreenedRecord(std::string path, files::FileSystem& files) : pat
 int ScreenedRecord::Load(int& badLines) {
   badLines = 0;
   std::string text;
-  if (const int error = ReadRecordFile(path_, text); error != 0) {
+  if (const int error = files::ReadRegularFile(path_, text); error != 0) {
     return error == ENOENT ? 0 : error;  // only a record that is not there is an empty one
   }
   badLines = Take(text);

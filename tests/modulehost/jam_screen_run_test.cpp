@@ -207,32 +207,14 @@ TEST(JamScreenRunTest, DryRunChangesNothingAndTellsWhatWouldHappen) {
   EXPECT_EQ(area.Files(), before);  // not a byte of any file, no record, no journal
   EXPECT_EQ(summary.notices, 2);
 
-  struct Row {
-    const char* message;
-    const char* from;
-    const char* orig;
-    const char* to;
-    const char* dest;
-    const char* outcome;
-  };
-  const Row expected[] = {
+  ExpectRows(summary.rows, {
       {"#1", "Anna 2:240/5", "listed", "Bert 2:240/9", "listed", "keep"},
       {"#2", "Carl 2:240/5.3", "listed", "Dora 2:999/4", "UNLISTED", "return notice; mark Sent+Orphan"},
       {"#3", "Emil 2:998/1", "UNLISTED", "Bert 2:240/9", "listed", "forward notice; mark Sent+Orphan"},
       {"#4", "Fred 2:998/1", "UNLISTED", "Gina 2:999/4", "UNLISTED", "keep (flagged)"},
       {"#5", "Hans 2:240/5", "listed", "Ida 2:250/3.9", "listed", "readdress to 2:250/3"},
       {"#6", "Lea 2:240/5", "-", "Dora 2:999/4", "-", "keep (held, not screened)"},
-  };
-  ASSERT_EQ(summary.rows.size(), std::size(expected));
-  for (std::size_t i = 0; i < summary.rows.size(); ++i) {
-    const modulehost::DryRunRow& row = summary.rows[i];
-    EXPECT_EQ(row.message, expected[i].message);
-    EXPECT_EQ(row.from, expected[i].from) << row.message;
-    EXPECT_EQ(row.origVerdict, expected[i].orig) << row.message;
-    EXPECT_EQ(row.to, expected[i].to) << row.message;
-    EXPECT_EQ(row.destVerdict, expected[i].dest) << row.message;
-    EXPECT_EQ(row.outcome, expected[i].outcome) << row.message;
-  }
+  });
   EXPECT_EQ(area.Run(area.RealConfig()).screened, 6);  // the dry run remembered nothing
 }
 

@@ -144,32 +144,14 @@ TEST(ScreenRunTest, DryRunChangesNothingAndTellsWhatWouldHappen) {
   EXPECT_EQ(DirectoryContents(area.netmail()), before);  // not even the record of screened messages
   EXPECT_EQ(summary.notices, 2);
 
-  struct Row {
-    const char* message;
-    const char* from;
-    const char* orig;
-    const char* to;
-    const char* dest;
-    const char* outcome;
-  };
-  const Row expected[] = {
+  ExpectRows(summary.rows, {
       {"2.msg", "Anna 2:240/5", "listed", "Bert 2:240/9", "listed", "keep"},
       {"3.msg", "Carl 2:240/5.3", "listed", "Dora 2:999/4", "UNLISTED", "return notice; mark Sent+Orphan"},
       {"4.msg", "Emil 2:998/1", "UNLISTED", "Bert 2:240/9", "listed", "forward notice; mark Sent+Orphan"},
       {"5.msg", "Fred 2:998/1", "UNLISTED", "Gina 2:999/4", "UNLISTED", "keep (flagged)"},
       {"6.msg", "Hans 2:240/5", "listed", "Ida 2:250/3.9", "listed", "readdress to 2:250/3"},
       {"7.msg", "Lea 2:240/5", "-", "Dora 2:999/4", "-", "keep (held, not screened)"},
-  };
-  ASSERT_EQ(summary.rows.size(), std::size(expected));
-  for (std::size_t i = 0; i < summary.rows.size(); ++i) {
-    const modulehost::DryRunRow& row = summary.rows[i];
-    EXPECT_EQ(row.message, expected[i].message);
-    EXPECT_EQ(row.from, expected[i].from) << row.message;
-    EXPECT_EQ(row.origVerdict, expected[i].orig) << row.message;
-    EXPECT_EQ(row.to, expected[i].to) << row.message;
-    EXPECT_EQ(row.destVerdict, expected[i].dest) << row.message;
-    EXPECT_EQ(row.outcome, expected[i].outcome) << row.message;
-  }
+  });
   // A real run afterwards screens everything: the dry run remembered nothing.
   EXPECT_EQ(area.Run(area.RealConfig()).screened, 6);
 }

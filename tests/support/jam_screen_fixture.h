@@ -95,21 +95,12 @@ class JamScreenFixture {
   }
 
   modulehost::HostConfig Config(const std::vector<std::vector<std::string>>& featureLines) const {
-    modulehost::HostConfig config;
-    config.file = path("listgate.cfg");
-    config.addresses = {NodeAddress{2, 240, 1, 0}};
-    config.netmail = base();
-    config.netmailKind = modulehost::NetmailKind::kJam;
-    config.logFile = path("listgate.log");
-    int line = 10;
-    for (const auto& words : featureLines) config.featureLines.push_back({words, config.file, line++});
-    return config;
+    return TestHostConfig(path("listgate.cfg"), base(), modulehost::NetmailKind::kJam, path("listgate.log"),
+                          featureLines);
   }
 
   modulehost::HostConfig RealConfig(const std::vector<std::string>& switches = {}) const {
-    std::vector<std::vector<std::string>> lines = {{"ListGate", "Nodelist", path("NODEX.ndx")}};
-    for (const std::string& word : switches) lines.push_back({"ListGate", word});
-    return Config(lines);
+    return Config(RealModuleLines(path("NODEX.ndx"), switches));
   }
 
   // A run over the base; the base's file operations go through `ops` (null:

@@ -3,6 +3,8 @@
 #ifndef LISTGATE_TESTS_SUPPORT_SCREEN_FIXTURE_H
 #define LISTGATE_TESTS_SUPPORT_SCREEN_FIXTURE_H
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "fidonet/address.h"
 #include "host/feature_module.h"
+#include "modulehost/dry_run_table.h"
 #include "modulehost/host_config.h"
 #include "modulehost/log_file.h"
 #include "modulehost/screen_run.h"
@@ -55,6 +58,53 @@ inline std::vector<nodelist::IndexRecord> TestNodelist() {
           {{2, 250, 3, 7}, true, 4}};
 }
 
+// The Host configuration of a test area: our address 2:240/1, `netmail` of
+// `kind`, the log beside the configuration, and `featureLines` from line 10.
+inline modulehost::HostConfig TestHostConfig(const std::string& file, const std::string& netmail,
+                                             modulehost::NetmailKind kind, const std::string& logFile,
+                                             const std::vector<std::vector<std::string>>& featureLines) {
+  modulehost::HostConfig config;
+  config.file = file;
+  config.addresses = {NodeAddress{2, 240, 1, 0}};
+  config.netmail = netmail;
+  config.netmailKind = kind;
+  config.logFile = logFile;
+  int line = 10;
+  for (const auto& words : featureLines) config.featureLines.push_back({words, config.file, line++});
+  return config;
+}
+
+// The real module's lines: the index `nodelist`, and more (Kill, Quiet) if asked.
+inline std::vector<std::vector<std::string>> RealModuleLines(const std::string& nodelist,
+                                                             const std::vector<std::string>& switches) {
+  std::vector<std::vector<std::string>> lines = {{"ListGate", "Nodelist", nodelist}};
+  for (const std::string& word : switches) lines.push_back({"ListGate", word});
+  return lines;
+}
+
+// A row of the dry-run table as a test expects it.
+struct ExpectedRow {
+  const char* message;
+  const char* from;
+  const char* orig;
+  const char* to;
+  const char* dest;
+  const char* outcome;
+};
+
+inline void ExpectRows(const std::vector<modulehost::DryRunRow>& rows, const std::vector<ExpectedRow>& expected) {
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const modulehost::DryRunRow& row = rows[i];
+    EXPECT_EQ(row.message, expected[i].message);
+    EXPECT_EQ(row.from, expected[i].from) << row.message;
+    EXPECT_EQ(row.origVerdict, expected[i].orig) << row.message;
+    EXPECT_EQ(row.to, expected[i].to) << row.message;
+    EXPECT_EQ(row.destVerdict, expected[i].dest) << row.message;
+    EXPECT_EQ(row.outcome, expected[i].outcome) << row.message;
+  }
+}
+
 class ScreenFixture {
  public:
   ScreenFixture() {
@@ -78,21 +128,12 @@ class ScreenFixture {
   }
 
   modulehost::HostConfig Config(const std::vector<std::vector<std::string>>& featureLines) const {
-    modulehost::HostConfig config;
-    config.file = path("listgate.cfg");
-    config.addresses = {NodeAddress{2, 240, 1, 0}};
-    config.netmail = netmail();
-    config.logFile = path("listgate.log");
-    int line = 10;
-    for (const auto& words : featureLines) config.featureLines.push_back({words, config.file, line++});
-    return config;
+    return TestHostConfig(path("listgate.cfg"), netmail(), modulehost::NetmailKind::kMsg, path("listgate.log"),
+                          featureLines);
   }
 
-  // The real module's lines: the test index, and more (Kill, Quiet) if asked.
   modulehost::HostConfig RealConfig(const std::vector<std::string>& switches = {}) const {
-    std::vector<std::vector<std::string>> lines = {{"ListGate", "Nodelist", path("NODEX.ndx")}};
-    for (const std::string& word : switches) lines.push_back({"ListGate", word});
-    return Config(lines);
+    return Config(RealModuleLines(path("NODEX.ndx"), switches));
   }
 
   modulehost::ScreenSummary Run(const modulehost::HostConfig& config, files::FileSystem& files,

@@ -51,6 +51,56 @@ void ExpectCountRight(const JamScreenFixture& area, const std::string& where) {
   EXPECT_EQ(area.BaseHeader().activeMsgs, area.Messages().size()) << where;
 }
 
+// The one-message-per-outcome base before a run, and what a clean run leaves.
+struct Reference {
+  Stored before, clean;
+};
+
+Reference CleanRun(const std::vector<std::string>& switches) {
+  JamScreenFixture reference;
+  reference.PutOnePerOutcome();
+  Reference result;
+  result.before = reference.Messages();
+  reference.Run(reference.RealConfig(switches));
+  result.clean = reference.Messages();
+  return result;
+}
+
+// After a run that failed or died: every message as it was or as a clean run
+// leaves it, and the two a clean run returns or forwards gone only with a
+// notice stored. Answers the messages the run added.
+Stored ExpectAsItWasOrDone(const Reference& reference, const Stored& after, const std::string& where) {
+  for (const auto& [number, message] : reference.before) {
+    const bool untouched = after.count(number) && after.at(number) == message;
+    const bool done = reference.clean.count(number)
+                          ? after.count(number) && after.at(number) == reference.clean.at(number)
+                          : !after.count(number);
+    EXPECT_TRUE(untouched || done) << "#" << number << ", " << where;
+  }
+  const Stored added = NewMessages(reference.before, after);
+  for (const std::uint32_t number : {2u, 3u}) {
+    if (!after.count(number)) {
+      EXPECT_FALSE(added.empty()) << "#" << number << " deleted without a notice, " << where;
+    }
+  }
+  return added;
+}
+
+// After the next, clean run: exactly what a clean run leaves, every notice
+// once, ActiveMsgs right, the journal gone.
+void ExpectWhatACleanRunLeaves(const JamScreenFixture& area, const Reference& reference, const std::string& where) {
+  const Stored final = area.Messages();
+  for (const auto& [number, message] : reference.before) {
+    EXPECT_EQ(final.count(number), reference.clean.count(number)) << "#" << number << ", " << where;
+    if (reference.clean.count(number) && final.count(number)) {
+      EXPECT_EQ(final.at(number), reference.clean.at(number)) << "#" << number << ", " << where;
+    }
+  }
+  EXPECT_EQ(NoticesSaying(reference.before, final), NoticesSaying(reference.before, reference.clean)) << where;
+  ExpectCountRight(area, where);
+  EXPECT_FALSE(std::filesystem::exists(area.base() + kJournalSuffix)) << where;
+}
+
 TEST(JamScreenRunTest, EachOutcomeIsCarriedOut) {
   JamScreenFixture area;
   area.PutOnePerOutcome();
@@ -287,14 +337,7 @@ TEST(JamScreenRunTest, WhatTheReaderSkipsAndWhatItLogs) {
 TEST(JamScreenRunTest, AFailingOperationNeverLeavesAPartialOrMissingMessage) {
   for (const bool kill : {false, true}) {
     const auto switches = kill ? std::vector<std::string>{"Kill"} : std::vector<std::string>{};
-    Stored before, clean;
-    {
-      JamScreenFixture reference;
-      reference.PutOnePerOutcome();
-      before = reference.Messages();
-      reference.Run(reference.RealConfig(switches));
-      clean = reference.Messages();
-    }
+    const Reference reference = CleanRun(switches);
     for (int failAt = 1;; ++failAt) {
       const std::string where = std::string(kill ? "Kill, " : "") + "fault at operation " + std::to_string(failAt);
       JamScreenFixture area;
@@ -302,33 +345,12 @@ TEST(JamScreenRunTest, AFailingOperationNeverLeavesAPartialOrMissingMessage) {
       const auto config = area.RealConfig(switches);
       FaultyFileSystem files(failAt);
       area.Run(config, files, &files.JamOps());
-      const Stored after = area.Messages();
-      for (const auto& [number, message] : before) {
-        const bool untouched = after.count(number) && after.at(number) == message;
-        const bool done = clean.count(number) ? after.count(number) && after.at(number) == clean.at(number)
-                                              : !after.count(number);
-        EXPECT_TRUE(untouched || done) << "#" << number << ", " << where;
-      }
-      const Stored added = NewMessages(before, after);
+      const Stored added = ExpectAsItWasOrDone(reference, area.Messages(), where);
       for (const auto& [number, notice] : added) {
         EXPECT_EQ(notice.header.First(kSubfieldMsgId).substr(0, 8), "2:240/1 ") << "#" << number << ", " << where;
       }
-      for (const std::uint32_t number : {2u, 3u}) {
-        if (!after.count(number)) {
-          EXPECT_FALSE(added.empty()) << "#" << number << " deleted without a notice, " << where;
-        }
-      }
       area.Run(config);
-      const Stored final = area.Messages();
-      for (const auto& [number, message] : before) {
-        EXPECT_EQ(final.count(number), clean.count(number)) << "#" << number << ", " << where;
-        if (clean.count(number) && final.count(number)) {
-          EXPECT_EQ(final.at(number), clean.at(number)) << "#" << number << ", " << where;
-        }
-      }
-      EXPECT_EQ(NoticesSaying(before, final), NoticesSaying(before, clean)) << where;
-      ExpectCountRight(area, where);
-      EXPECT_FALSE(std::filesystem::exists(area.base() + kJournalSuffix)) << where;
+      ExpectWhatACleanRunLeaves(area, reference, where);
       if (files.calls() < failAt) break;
     }
   }
@@ -343,14 +365,7 @@ TEST(JamScreenRunTest, AFailingOperationNeverLeavesAPartialOrMissingMessage) {
 TEST(JamScreenRunTest, AKilledRunNeverLeavesAPartialOrMissingMessageNorASecondNotice) {
   for (const bool kill : {false, true}) {
     const auto switches = kill ? std::vector<std::string>{"Kill"} : std::vector<std::string>{};
-    Stored before, clean;
-    {
-      JamScreenFixture reference;
-      reference.PutOnePerOutcome();
-      before = reference.Messages();
-      reference.Run(reference.RealConfig(switches));
-      clean = reference.Messages();
-    }
+    const Reference reference = CleanRun(switches);
     for (int dieAt = 1;; ++dieAt) {
       const std::string where = std::string(kill ? "Kill, " : "") + "killed at operation " + std::to_string(dieAt);
       JamScreenFixture area;
@@ -369,33 +384,12 @@ TEST(JamScreenRunTest, AKilledRunNeverLeavesAPartialOrMissingMessageNorASecondNo
       ASSERT_TRUE(WIFEXITED(status));
       const bool finished = WEXITSTATUS(status) == 0;
 
-      const Stored after = area.Messages();
-      for (const auto& [number, message] : before) {
-        const bool untouched = after.count(number) && after.at(number) == message;
-        const bool done = clean.count(number) ? after.count(number) && after.at(number) == clean.at(number)
-                                              : !after.count(number);
-        EXPECT_TRUE(untouched || done) << "#" << number << ", " << where;
-      }
-      const Stored added = NewMessages(before, after);
-      for (const std::uint32_t number : {2u, 3u}) {
-        if (!after.count(number)) {
-          EXPECT_FALSE(added.empty()) << "#" << number << " deleted without a notice, " << where;
-        }
-      }
+      ExpectAsItWasOrDone(reference, area.Messages(), where);
       area.Run(config);
-      const Stored final = area.Messages();
-      for (const auto& [number, message] : before) {
-        EXPECT_EQ(final.count(number), clean.count(number)) << "#" << number << ", " << where;
-        if (clean.count(number) && final.count(number)) {
-          EXPECT_EQ(final.at(number), clean.at(number)) << "#" << number << ", " << where;
-        }
-      }
-      EXPECT_EQ(NoticesSaying(before, final), NoticesSaying(before, clean)) << where;
-      ExpectCountRight(area, where);
+      ExpectWhatACleanRunLeaves(area, reference, where);
       for (const auto& item : std::filesystem::directory_iterator(area.dir().path())) {
         EXPECT_NE(item.path().extension(), ".tmp") << "left after the next run, " << where;
       }
-      EXPECT_FALSE(std::filesystem::exists(area.base() + kJournalSuffix)) << where;
       if (finished) break;
     }
   }

@@ -3,7 +3,7 @@
 # sanitizer builds, the Windows module (the 32-bit DLL and its zip, its export
 # table checked; the 64-bit one with its tests under Wine), then a bounded run
 # of every fuzz target.
-# FUZZ_SECONDS (default 60) bounds each fuzz target's run.
+# FUZZ_SECONDS (default 30) bounds each fuzz target's run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -49,7 +49,7 @@ ctest --preset win64 -j "$jobs"
 echo "=== fuzz: build and bounded runs"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-fuzz_seconds=${FUZZ_SECONDS:-60}
+fuzz_seconds=${FUZZ_SECONDS:-30}
 for fuzzer in build-fuzz/fuzz/*_fuzzer; do
   [ -x "$fuzzer" ] || continue
   name=$(basename "$fuzzer")

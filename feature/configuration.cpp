@@ -99,7 +99,7 @@ std::uint16_t AddExemptPatterns(char** words) {
   FeatureState& state = State();
   for (char** word = words; **word != '\0'; ++word) {
     if (state.exemptCount >= kExemptSlots) {
-      LogLine("!Too many Exempt patterns (%zu at most), ignored: %.40s", kExemptSlots, *word);
+      LogLine("!Too many Exempt patterns (%u at most), ignored: %.40s", static_cast<unsigned>(kExemptSlots), *word);
       continue;
     }
     ReadAddressPattern(*word, state.exempt[state.exemptCount]);
@@ -126,9 +126,11 @@ void ReadExplanation(const char* keyword, const char* path, TextTemplate& text) 
   }
   text = std::move(loaded);
   if (cut == TemplateCut::kTooLong) {
-    LogLine("!%s file longer than %zu bytes, cut at a line end: %s", keyword, kTemplateRoom, path);
+    LogLine("!%s file longer than %u bytes, cut at a line end: %s", keyword,
+            static_cast<unsigned>(kTemplateRoom), path);
   } else if (cut == TemplateCut::kFields) {
-    LogLine("!%s fields may fill more than %zu bytes, cut at a line end: %s", keyword, kTemplateRoom, path);
+    LogLine("!%s fields may fill more than %u bytes, cut at a line end: %s", keyword,
+            static_cast<unsigned>(kTemplateRoom), path);
   }
 }
 

@@ -51,7 +51,7 @@ TEST(Config, AnOverlongUnknownKeywordIsCutToTheLogBuffer) {
     const std::string keyword(length, 'k');
     EXPECT_EQ(host.Config({"ListGate", keyword}), 1);
     const std::string whole = "!Unknown keyword: \"ListGate " + keyword + "\"\n";
-    EXPECT_EQ(host.log().back(), whole.substr(0, 119)) << length;
+    EXPECT_EQ(host.log().back(), AsLogged(whole)) << length;
   }
 }
 

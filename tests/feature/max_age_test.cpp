@@ -90,9 +90,17 @@ TEST(MaxAge, OutcomesWithoutAndWithTheKeyword) {
     }
     host.Term();
     if (c.suspended) {
-      EXPECT_EQ(host.log(), (std::vector<std::string>{
-                                "!Nodelist index " + index + " is " + c.staleLine + ": screening suspended",
-                                "!Remapped: 0 Bounced: 0"}));
+      const std::string end = " is " + c.staleLine + ": screening suspended";
+      ASSERT_EQ(host.log().size(), 2u);
+      EXPECT_EQ(host.log()[1], "!Remapped: 0 Bounced: 0");
+      // Where the temporary folder's path is long (under Wine) the line
+      // keeps its end and the path loses its beginning (ALongPathIsShortenedFromTheLeftInTheLog).
+      if (const std::string whole = "!Nodelist index " + index + end; whole.size() <= 119) {
+        EXPECT_EQ(host.log()[0], whole);
+      } else {
+        EXPECT_TRUE(host.log()[0].starts_with("!Nodelist index ...")) << host.log()[0];
+        EXPECT_TRUE(host.log()[0].ends_with(end)) << host.log()[0];
+      }
       EXPECT_EQ(host.Stdout(), banner + "Warning!  Nodelist index `" + index + "' is " + c.staleLine +
                                    ": screening suspended for this run\n");
       EXPECT_TRUE(host.area().calls().empty());

@@ -190,7 +190,7 @@ TEST_F(TextTemplates, AFileLargerThanTheReadLimitIsCutAtALineEnd) {
 TEST_F(TextTemplates, AFirstLineLongerThanTheRoomIsCutWhereTheRoomEnds) {
   const std::string file = dir.Write("return.txt", std::string(5000, 'w'));
   host.Config({"ListGate", "ReturnText", file});
-  EXPECT_EQ(host.log().back(), "!ReturnText file longer than 3796 bytes, cut at a line end: " + file);
+  EXPECT_EQ(host.log().back(), AsLogged("!ReturnText file longer than 3796 bytes, cut at a line end: " + file));
   EXPECT_EQ(ReturnExplanation(), std::string(3796, 'w') + "\r" +
                                      HeaderBlock("Sender Name (2:240/5.0)", "Recipient (2:240/99.0)",
                                                  "About the meeting"));
@@ -204,8 +204,8 @@ TEST_F(TextTemplates, AFileFullOfFieldsIsCutAtALineEnd) {
   for (int i = 0; i < 60; ++i) text += "{subject}\n";
   const std::string file = dir.Write("forward.txt", text);
   EXPECT_EQ(host.Config({"ListGate", "ForwardText", file}), 0);
-  EXPECT_EQ(host.log(),
-            std::vector<std::string>{"!ForwardText fields may fill more than 3796 bytes, cut at a line end: " + file});
+  EXPECT_EQ(host.log(), std::vector<std::string>{
+                            AsLogged("!ForwardText fields may fill more than 3796 bytes, cut at a line end: " + file)});
   subject = std::string(72, 's');
   std::string kept;
   for (int i = 0; i < 52; ++i) kept += subject + "\r";

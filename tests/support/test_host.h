@@ -126,6 +126,10 @@ struct Netmail {
 // left the field alone also sees a bit set by mistake.
 inline constexpr std::uint32_t kActionBefore = 0xA5A50000;
 
+// A log line as the module hands it over: it formats each line into 120
+// bytes, so a longer one (a long temporary path, as Wine's are) is cut.
+inline std::string AsLogged(const std::string& line) { return line.substr(0, 119); }
+
 NodeAddress Address(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point = 0);
 
 // A fresh load of the module with a log, a captured standard output and an area.

@@ -28,8 +28,9 @@ void ForEachLine(std::string_view text, const std::function<void(std::size_t, st
   std::size_t start = 0;
   while (start < text.size()) {
     while (start < text.size() && text[start] == '\n') ++start;
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = text.size();
+    // A plain scan: find_first_of calls memchr on its set for every byte.
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
     visit(start, end);
     start = end + 1;
   }

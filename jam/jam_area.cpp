@@ -70,7 +70,7 @@ Status JamArea::Look(Present& present) const {
   for (const IndexEntry& entry : entries) {
     HeaderRecord header;
     if (!base_->ReadHeader(entry, header).ok()) continue;
-    if (header.Has(kSubfieldMsgId)) present.msgids.insert(std::string(header.First(kSubfieldMsgId)));
+    if (header.Has(kSubfieldMsgId)) present.msgids.emplace(std::string(header.First(kSubfieldMsgId)), entry.number);
     present.messages.emplace_back(entry.number, std::move(header));
   }
   return Status::Ok();
@@ -101,7 +101,13 @@ bool JamArea::Finish(const ChangeIntent& intent, Present& present) {
   for (const std::string& blob : intent.notices) {
     NewMessage notice;
     if (!DecodeNotice(blob, notice)) continue;
-    if (!present.msgids.insert(std::string(notice.header.First(kSubfieldMsgId))).second) continue;
+    // One there already is remembered as screened, as a run that is not
+    // killed remembers it.
+    const auto [found, added] = present.msgids.emplace(std::string(notice.header.First(kSubfieldMsgId)), 0);
+    if (!added) {
+      book_.Remember(MessageName(found->second), Fingerprint(notice.header));
+      continue;
+    }
     missing.push_back(std::move(notice));
   }
   if (!missing.empty()) {
@@ -233,6 +239,17 @@ void JamArea::Stage(modulehost::Change change) {
   const std::time_t now = std::time(nullptr);
   for (const modulehost::Notice& notice : staged.change.notices) {
     staged.notices.push_back(ComposeNotice(notice.header, notice.text, book_.TakeSerial(now), now));
+    // The notice's control lines become its header's subfields. More than a
+    // header holds would fail every notice of the batch, and the journal's
+    // copy could not be read back: refused here, before any intent.
+    if (const std::uint64_t bytes = SubfieldBytes(staged.notices.back().header.subfields); bytes > kMaxSubfieldLen) {
+      staged.result.failure = "its notice could not be stored (its control lines would fill " +
+                              std::to_string(bytes) + " bytes of header subfields, more than " +
+                              std::to_string(kMaxSubfieldLen) + ")";
+      staged.notices.clear();
+      staged_.push_back(std::move(staged));
+      return;
+    }
     stagedBytes_ += 2 * staged.notices.back().text.size();
   }
   std::vector<std::string> notices;

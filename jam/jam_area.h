@@ -29,6 +29,7 @@
 #define LISTGATE_JAM_JAM_AREA_H
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -82,7 +83,7 @@ class JamArea final : public modulehost::Area {
   };
   // What the base holds now, for finishing a killed run's changes.
   struct Present {
-    std::set<std::string> msgids;  // of every indexed header, Deleted or not
+    std::map<std::string, std::uint32_t> msgids;  // of every indexed header, Deleted or not -> its number
     std::vector<std::pair<std::uint32_t, HeaderRecord>> messages;
   };
 

@@ -388,7 +388,13 @@ Status MessageBase::ReadStoredHeader(const BaseHeader& base, std::uint32_t numbe
                                      IndexRecord& record, HeaderRecord& header, std::uint32_t& subfieldLen) const {
   if (Status status = IndexSlot(base, number, slotOffset, record); !status.ok()) return status;
   if (!record.hasHeader()) return Status::NotFound(About(number) + "deleted");
-  return ReadHeaderAt(number, record.hdrOffset, header, subfieldLen);
+  if (Status status = ReadHeaderAt(number, record.hdrOffset, header, subfieldLen); !status.ok()) return status;
+  // A cross-linked index would have the change made to another message.
+  if (header.fixed.messageNumber != number) {
+    return Status::Damaged(About(number) + "the index points at the header of message " +
+                           std::to_string(header.fixed.messageNumber));
+  }
+  return Status::Ok();
 }
 
 // --- Writing -----------------------------------------------------------------------

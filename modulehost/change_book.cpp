@@ -59,9 +59,7 @@ void ChangeBook::FinishPending(std::vector<ChangeIntent> pending, const std::fun
     }
   }
   if (beforeNoting) beforeNoting();
-  if (const int error = journal_.Append(done, false); error != 0) {
-    log_('!', "cannot note finished changes in the journal: " + Reason(error));
-  }
+  NoteDone(done);
   if (finished > 0) log_('+', "finished " + std::to_string(finished) + " changes an earlier run began");
   if (!unfinished_.empty()) {
     log_('!', std::to_string(unfinished_.size()) + " changes an earlier run began are still unfinished");
@@ -121,10 +119,23 @@ std::vector<ChangeResult> ChangeBook::Close(const std::vector<StagedChange*>& st
     }
     results.push_back(std::move(one->result));
   }
+  NoteDone(done);
+  return results;
+}
+
+void ChangeBook::NoteDone(const std::vector<std::string>& done) {
+  if (done.empty()) return;
+  // Done in the journal never runs ahead of the record: otherwise a run
+  // killed in between leaves messages that the next run neither finishes
+  // nor knows as screened, and screens again.
+  if (const int error = record_.Flush(); error != 0) {
+    log_('!', "cannot note screened messages in the record, so their changes are not noted done: " +
+                  Reason(error));
+    return;
+  }
   if (const int error = journal_.Append(done, false); error != 0) {
     log_('!', "cannot note finished changes in the journal: " + Reason(error));
   }
-  return results;
 }
 
 void ChangeBook::Remember(const std::string& name, std::uint64_t fingerprint) {

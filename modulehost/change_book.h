@@ -95,6 +95,9 @@ class ChangeBook {
   void Finish();
 
  private:
+  // Notes `done` in the journal once the record holds what they screened.
+  void NoteDone(const std::vector<std::string>& done);
+
   ScreenedRecord record_;
   files::IntentJournal journal_;
   AreaLog log_;

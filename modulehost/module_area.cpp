@@ -57,7 +57,8 @@ std::int32_t ModuleArea::Write(MessageHandle message, std::uint32_t append, Mess
   }
   // The whole stays within what the area stores: a notice that carries a
   // message near the largest the area reads cannot, and the log says why.
-  if (pending->text.size() + textLength > self->maxNoticeSize_) {
+  // Compared with the room left, as a sum could wrap on a 32-bit build.
+  if (textLength > self->maxNoticeSize_ - pending->text.size()) {
     pending->broken = true;
     pending->failure = "the notice would be larger than " + std::to_string(self->maxNoticeSize_) +
                        " bytes, the most the area stores";

@@ -114,6 +114,14 @@ int ScreenedRecord::NoteSerial() {
   return error;
 }
 
+int ScreenedRecord::Flush() {
+  if (!waiting_.empty()) {
+    if (const int error = files_.Append(path_, Bytes(waiting_)); error != 0) return error;
+    waiting_.clear();
+  }
+  return files_.SyncFile(path_);
+}
+
 int ScreenedRecord::Compact(const std::function<bool(std::uint64_t)>& keep, bool syncFolder) {
   const std::string text = Text(keep);
   if (const int error = files::WriteFileAtomically(files_, path_, Bytes(text), 0644, syncFolder); error != 0) {

@@ -64,6 +64,10 @@ class ScreenedRecord {
   void RaiseSerial(std::uint32_t used) { lastSerial_ = used > lastSerial_ ? used : lastSerial_; }
   // Appends the last serial given out; 0 or an errno value.
   int NoteSerial();
+  // Appends the lines waiting in memory and syncs the record; 0 or an errno
+  // value. Before a change is noted done in the journal its message must be
+  // on record: the next run finishes nothing noted done.
+  int Flush();
 
   // Rewrites the record whole with the entries for which `keep(fingerprint)`
   // holds; with `syncFolder` the new record's name is durable too.

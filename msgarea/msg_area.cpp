@@ -65,31 +65,25 @@ bool MsgArea::Open(bool dryRun, std::string& reason) {
 }
 
 bool MsgArea::FinishPending(std::vector<ChangeIntent> pending, std::string& reason) {
-  std::vector<AreaEntry> entries;
-  if (!area_.TakeSnapshot(entries, reason, true)) return false;
-  book_.FinishPending(std::move(pending), [&](ChangeIntent& intent) { return Finish(intent, entries); });
+  Present present;
+  if (!area_.TakeSnapshot(present.entries, reason, true)) return false;
+  for (std::size_t i = 0; i < present.entries.size(); ++i) {
+    StoredMessage message;
+    FileFacts facts;
+    std::string ignored;
+    if (!area_.Read(present.entries[i], message, facts, ignored)) continue;
+    present.msgids.emplace(ReadKludges(message.text).msgid, present.entries[i].name);
+    present.fingerprints.emplace(Fingerprint(message), i);
+  }
+  book_.FinishPending(std::move(pending), [&](ChangeIntent& intent) { return Finish(intent, present); });
   return true;
 }
 
 // Finishes one change a run began: its notices first (those no message of
 // the area carries), then its action, unless the message shows it already.
-bool MsgArea::Finish(ChangeIntent& intent, const std::vector<AreaEntry>& entries) {
-  std::map<std::string, bool> msgids;
-  const AreaEntry* target = nullptr;
-  StoredMessage current;
-  FileFacts facts;
-  for (const AreaEntry& entry : entries) {
-    StoredMessage message;
-    FileFacts entryFacts;
-    std::string ignored;
-    if (!area_.Read(entry, message, entryFacts, ignored)) continue;
-    msgids[ReadKludges(message.text).msgid] = true;
-    if (target == nullptr && Fingerprint(message) == intent.fingerprint) {
-      target = &entry;
-      current = std::move(message);
-      facts = entryFacts;
-    }
-  }
+// A notice found in the area is remembered as screened, as a run that is not
+// killed remembers it.
+bool MsgArea::Finish(ChangeIntent& intent, Present& present) {
   for (const std::string& blob : intent.notices) {
     StoredMessage notice;
     if (!ParseBlob(blob, notice)) {  // never the action without its notice
@@ -97,22 +91,32 @@ bool MsgArea::Finish(ChangeIntent& intent, const std::vector<AreaEntry>& entries
       return false;
     }
     const std::string msgid = ReadKludges(notice.text).msgid;
-    if (msgids.count(msgid) != 0) continue;
+    if (const auto found = present.msgids.find(msgid); found != present.msgids.end()) {
+      book_.Remember(found->second, Fingerprint(notice));
+      continue;
+    }
     std::uint32_t number = 0;
     if (const int error = area_.StoreNew(notice, number); error != 0) {
       log_('!', intent.name + ": cannot store its notice, which an earlier run began: " + Reason(error));
       return false;
     }
     LogNumberingWarning();
-    msgids[msgid] = true;
-    book_.Remember(std::to_string(number) + ".msg", Fingerprint(notice));
-    log_('+', "notice " + std::to_string(number) + ".msg stored, which an earlier run began");
+    const std::string name = std::to_string(number) + ".msg";
+    present.msgids.emplace(msgid, name);
+    book_.Remember(name, Fingerprint(notice));
+    log_('+', "notice " + name + " stored, which an earlier run began");
   }
   if (const int error = area_.Sync(); error != 0) {
     log_('!', intent.name + ": cannot sync the netmail directory: " + Reason(error));
     return false;
   }
-  if (intent.action == Action::kKeep || target == nullptr) return true;  // nothing to do, or gone
+  const auto found = present.fingerprints.find(intent.fingerprint);
+  if (intent.action == Action::kKeep || found == present.fingerprints.end()) return true;  // nothing to do, or gone
+  const AreaEntry* target = &present.entries[found->second];
+  StoredMessage current;
+  FileFacts facts;
+  std::string ignored;
+  if (!area_.Read(*target, current, facts, ignored)) return true;  // gone since
   int error = 0;
   if (intent.action == Action::kDelete) {
     error = area_.Remove(*target);

@@ -21,6 +21,7 @@
 #define LISTGATE_MSGAREA_MSG_AREA_H
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,7 +68,14 @@ class MsgArea final : public modulehost::Area {
     std::optional<std::uint16_t> attributes;     // one that changes the attribute word alone
   };
 
-  bool Finish(modulehost::ChangeIntent& intent, const std::vector<AreaEntry>& entries);
+  // The area as a killed run left it, read once for finishing its changes.
+  struct Present {
+    std::vector<AreaEntry> entries;
+    std::map<std::string, std::string> msgids;           // MSGID -> the file that carries it
+    std::map<std::uint64_t, std::size_t> fingerprints;   // -> the first entry with it
+  };
+
+  bool Finish(modulehost::ChangeIntent& intent, Present& present);
   bool FinishPending(std::vector<modulehost::ChangeIntent> pending, std::string& reason);
   void LogNumberingWarning();
 

@@ -25,6 +25,18 @@ void MakeOld(const std::string& path, std::filesystem::file_time_type::duration 
   std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - age);
 }
 
+// The stale-index log line as the module writes it into its 119 bytes: the
+// end kept, a path too long for the rest shortened from the left (a long
+// temporary folder under Wine; ALongPathIsShortenedFromTheLeftInTheLog
+// shows the rule on a path made long on purpose).
+std::string StaleLine(const std::string& index, const std::string& age) {
+  const std::string head = "!Nodelist index ";
+  const std::string end = " is " + age + ": screening suspended";
+  if (head.size() + index.size() + end.size() <= 119) return head + index + end;
+  const std::size_t room = 119 - head.size() - 3 - end.size();
+  return head + "..." + index.substr(index.size() - room) + end;
+}
+
 constexpr std::uint32_t kReturn = ACTION_DEST_UNLISTED | ACTION_UNLISTED | ACTION_REWRITE;
 constexpr std::uint32_t kForward = ACTION_UNLISTED | ACTION_REWRITE;
 constexpr std::uint32_t kFlagged = ACTION_DEST_UNLISTED | ACTION_UNLISTED;
@@ -90,17 +102,7 @@ TEST(MaxAge, OutcomesWithoutAndWithTheKeyword) {
     }
     host.Term();
     if (c.suspended) {
-      const std::string end = " is " + c.staleLine + ": screening suspended";
-      ASSERT_EQ(host.log().size(), 2u);
-      EXPECT_EQ(host.log()[1], "!Remapped: 0 Bounced: 0");
-      // Where the temporary folder's path is long (under Wine) the line
-      // keeps its end and the path loses its beginning (ALongPathIsShortenedFromTheLeftInTheLog).
-      if (const std::string whole = "!Nodelist index " + index + end; whole.size() <= 119) {
-        EXPECT_EQ(host.log()[0], whole);
-      } else {
-        EXPECT_TRUE(host.log()[0].starts_with("!Nodelist index ...")) << host.log()[0];
-        EXPECT_TRUE(host.log()[0].ends_with(end)) << host.log()[0];
-      }
+      EXPECT_EQ(host.log(), (std::vector<std::string>{StaleLine(index, c.staleLine), "!Remapped: 0 Bounced: 0"}));
       EXPECT_EQ(host.Stdout(), banner + "Warning!  Nodelist index `" + index + "' is " + c.staleLine +
                                    ": screening suspended for this run\n");
       EXPECT_TRUE(host.area().calls().empty());
@@ -136,8 +138,7 @@ TEST(MaxAge, TheOldestStaleIndexIsNamed) {
   host.Term();
   EXPECT_EQ(Value(message.block.action), kActionBefore);
   // Logged even when Quiet: it says why nothing was screened. Quiet drops the summary.
-  EXPECT_EQ(host.log(), std::vector<std::string>{"!Nodelist index " + older +
-                                                 " is 90 days old (MaxAge 30): screening suspended"});
+  EXPECT_EQ(host.log(), std::vector<std::string>{StaleLine(older, "90 days old (MaxAge 30)")});
   EXPECT_EQ(host.Stdout(), banner + "Error!  Nodelist index `" + dir.File("missing.ndx") + "' does not exist!\n" +
                                "Warning!  Nodelist index `" + older +
                                "' is 90 days old (MaxAge 30): screening suspended for this run\n");
@@ -166,9 +167,8 @@ TEST(MaxAge, TheAgeIsLookedAtOnceAtTheStart) {
     EXPECT_EQ(Value(message.block.action), kActionBefore);
   }
   host.Term();
-  EXPECT_EQ(host.log(), (std::vector<std::string>{"!Nodelist index " + index +
-                                                      " is 60 days old (MaxAge 30): screening suspended",
-                                                  "!Remapped: 0 Bounced: 0"}));
+  EXPECT_EQ(host.log(),
+            (std::vector<std::string>{StaleLine(index, "60 days old (MaxAge 30)"), "!Remapped: 0 Bounced: 0"}));
 }
 
 // The log line keeps its end: a path too long for the 120-byte line loses its

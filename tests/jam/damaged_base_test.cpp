@@ -229,5 +229,27 @@ TEST(DamagedBaseTest, ChangesRefuseADamagedHeader) {
   EXPECT_EQ(fixture.Bytes(".jdx"), jdx);
 }
 
+// An index whose slot 1 points at message 2's header: a change to message 1
+// would rewrite message 2 (a readdress marking it Deleted with no text).
+// Changes refuse it, and both files stay as they were.
+TEST(DamagedBaseTest, ChangesRefuseAHeaderOfAnotherMessage) {
+  JamFixture fixture;
+  fixture.Make(2);
+  const Layout layout = LayoutOf(fixture);
+  fixture.PutLe32(".jdx", kHdrOffsetOffset, layout.hdr);
+  const std::vector<std::uint8_t> jhr = fixture.Bytes(".jhr"), jdx = fixture.Bytes(".jdx");
+  {
+    auto base = fixture.Open();
+    ASSERT_TRUE(base->Lock().ok());
+    const Status status = base->ReplaceHeader(1, HeaderRecord{});
+    EXPECT_EQ(status.kind(), Status::Kind::kDamaged);
+    EXPECT_EQ(status.reason(), "message 1: the index points at the header of message 2");
+    EXPECT_EQ(base->DeleteMessage(1).kind(), Status::Kind::kDamaged);
+    EXPECT_EQ(base->UpdateFixedHeader(1, FixedHeader{}).kind(), Status::Kind::kDamaged);
+  }
+  EXPECT_EQ(fixture.Bytes(".jhr"), jhr);
+  EXPECT_EQ(fixture.Bytes(".jdx"), jdx);
+}
+
 }  // namespace
 }  // namespace listgate::jam

@@ -214,6 +214,31 @@ TEST(JamScreenRunTest, KillDeletesTheMessageOnceItsNoticeIsStored) {
   EXPECT_EQ(area.BaseHeader().activeMsgs, 5u);
 }
 
+// A module's notice that quotes a message full of control lines: they become
+// the notice's header subfields, more than a JAM header holds. Such a notice
+// failed every notice of its batch, and its journal copy could not be read
+// back, run after run. Now it alone is refused, with the reason.
+TEST(JamScreenRunTest, ANoticeWithMoreControlLinesThanAHeaderHoldsFailsAloneAndSaysWhy) {
+  JamScreenFixture area;
+  std::string lines;
+  while (lines.size() <= kMaxSubfieldLen) lines += "\x01X-FILLER 0123456789abcdef0123456789abcdef\r";
+  const std::vector<std::uint32_t> numbers =
+      area.Put({JamNetmail("Anna", {2, 240, 5, 0}, "Bert", {2, 240, 9, 0}, kAttrLocal, "Short\r", 2),
+                JamNetmail("Carl", {2, 240, 5, 0}, "Dora", {2, 240, 9, 0}, kAttrLocal, lines + "Long\r", 3)});
+  const Stored before = area.Messages();
+  const modulehost::ScreenSummary summary = area.Run(area.Config({{"Fake", "Notice"}}), FakeModulePath());
+  EXPECT_EQ(summary.notices, 1);
+  EXPECT_EQ(summary.failed, 1);
+  EXPECT_NE(area.Log().find("#" + std::to_string(numbers[1]) +
+                            ": its notice could not be stored (its control lines would fill "),
+            std::string::npos)
+      << area.Log();
+  const Stored after = area.Messages();
+  EXPECT_EQ(after.at(numbers[1]), before.at(numbers[1]));
+  EXPECT_EQ(NewMessages(before, after).size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(area.base() + kJournalSuffix));
+}
+
 TEST(JamScreenRunTest, EachMessageIsScreenedOnceAcrossRuns) {
   JamScreenFixture area;
   area.PutOnePerOutcome();
@@ -392,6 +417,40 @@ TEST(JamScreenRunTest, AKilledRunNeverLeavesAPartialOrMissingMessageNorASecondNo
       }
       if (finished) break;
     }
+  }
+}
+
+// A module that writes a notice and keeps its message unmarked: only the
+// record tells the next run what was screened, the notices of the killed run
+// included. Those were handed to the module as new messages.
+TEST(JamScreenRunTest, AKilledRunOfAModuleThatKeepsItsMessagesNeverCausesASecondNotice) {
+  const std::vector<std::vector<std::string>> lines = {{"Fake", "Notice"}};
+  Stored before, clean;
+  {
+    JamScreenFixture reference;
+    reference.PutOnePerOutcome();
+    before = reference.Messages();
+    reference.Run(reference.Config(lines), FakeModulePath());
+    clean = reference.Messages();
+  }
+  for (int dieAt = 1;; ++dieAt) {
+    JamScreenFixture area;
+    area.PutOnePerOutcome();
+    const auto config = area.Config(lines);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FaultyFileSystem files(dieAt);
+      files.DieInsteadOfFailing();
+      area.Run(config, files, &files.JamOps(), FakeModulePath());
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    area.Run(config, FakeModulePath());
+    EXPECT_EQ(NoticesSaying(before, area.Messages()), NoticesSaying(before, clean)) << "killed at operation " << dieAt;
+    if (WEXITSTATUS(status) == 0) break;
   }
 }
 

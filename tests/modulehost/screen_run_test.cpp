@@ -485,6 +485,41 @@ TEST(ScreenRunTest, AKilledRunNeverLeavesAPartialOrMissingMessageNorASecondNotic
   }
 }
 
+// A module that writes a notice and keeps its message unmarked: only the
+// record tells the next run that the message was screened. A run killed
+// after it noted its changes done in the journal, before the record held
+// them, left the message to be screened again: a second notice.
+TEST(ScreenRunTest, AKilledRunOfAModuleThatKeepsItsMessagesNeverCausesASecondNotice) {
+  std::map<std::string, std::vector<std::uint8_t>> before, clean;
+  const auto lines = std::vector<std::vector<std::string>>{{"Fake", "Notice"}};
+  {
+    ScreenFixture reference;
+    reference.PutOnePerOutcome();
+    before = reference.Messages();
+    reference.Run(reference.Config(lines), FakeModulePath());
+    clean = reference.Messages();
+  }
+  for (int dieAt = 1;; ++dieAt) {
+    ScreenFixture area;
+    area.PutOnePerOutcome();
+    const auto config = area.Config(lines);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FaultyFileSystem files(dieAt);
+      files.DieInsteadOfFailing();
+      area.Run(config, files, FakeModulePath());
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    area.Run(config, FakeModulePath());
+    EXPECT_EQ(NoticesSaying(before, area.Messages()), NoticesSaying(before, clean)) << "killed at operation " << dieAt;
+    if (WEXITSTATUS(status) == 0) break;
+  }
+}
+
 // Renumbering the area (a tool packing it, 3.msg becoming 30.msg) does not
 // make its messages new: each is known by its fingerprint.
 TEST(ScreenRunTest, ARenumberedAreaIsNotScreenedAgain) {

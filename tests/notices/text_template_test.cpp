@@ -143,7 +143,7 @@ TEST_F(TextTemplates, AFileThatCannotBeReadLeavesTheBuiltInText) {
     SCOPED_TRACE(path);
     EXPECT_EQ(host.Config({"ListGate", "ReturnText", readable}), 0);
     EXPECT_EQ(host.Config({"ListGate", "ReturnText", path}), 0);
-    EXPECT_EQ(host.log().back(), "!ReturnText file cannot be read, the built-in text is used: " + path);
+    EXPECT_EQ(host.log().back(), AsLogged("!ReturnText file cannot be read, the built-in text is used: " + path));
     EXPECT_EQ(ReturnExplanation(), builtIn);
   }
   EXPECT_EQ(host.Config({"ListGate", "ForwardText"}), 0) << "no file named";
@@ -169,7 +169,8 @@ TEST_F(TextTemplates, AnOverlongFileIsCutAtALineEnd) {
   for (int i = 0; i < 100; ++i) text += std::string(49, static_cast<char>('a' + i % 26)) + "\r\n";
   const std::string file = dir.Write("return.txt", text);
   EXPECT_EQ(host.Config({"ListGate", "ReturnText", file}), 0);
-  EXPECT_EQ(host.log(), std::vector<std::string>{"!ReturnText file longer than 3796 bytes, cut at a line end: " + file});
+  EXPECT_EQ(host.log(),
+            std::vector<std::string>{AsLogged("!ReturnText file longer than 3796 bytes, cut at a line end: " + file)});
   std::string kept;
   for (int i = 0; i < 75; ++i) kept += std::string(49, static_cast<char>('a' + i % 26)) + "\r";  // 75 x 50 = 3750
   EXPECT_EQ(ReturnExplanation(), kept + HeaderBlock("Sender Name (2:240/5.0)", "Recipient (2:240/99.0)",
@@ -180,7 +181,8 @@ TEST_F(TextTemplates, AnOverlongFileIsCutAtALineEnd) {
 TEST_F(TextTemplates, AFileLargerThanTheReadLimitIsCutAtALineEnd) {
   const std::string file = dir.Write("return.txt", "Short first line.\n" + std::string(40000, 'z') + "\n");
   EXPECT_EQ(host.Config({"ListGate", "ReturnText", file}), 0);
-  EXPECT_EQ(host.log(), std::vector<std::string>{"!ReturnText file longer than 3796 bytes, cut at a line end: " + file});
+  EXPECT_EQ(host.log(),
+            std::vector<std::string>{AsLogged("!ReturnText file longer than 3796 bytes, cut at a line end: " + file)});
   EXPECT_EQ(ReturnExplanation(), "Short first line.\r" + HeaderBlock("Sender Name (2:240/5.0)", "Recipient (2:240/99.0)",
                                                                       "About the meeting"));
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <unistd.h>
 
 #include "files/file_system.h"
 #include "host/feature_module.h"
@@ -23,10 +24,22 @@ using namespace modulehost;
 constexpr int kExitSetupFailed = 1;     // nothing was touched
 constexpr int kExitSomeMessagesFailed = 3;  // the run went through; some messages are as they were
 
+#ifndef LISTGATE_SYSTEM_CONFIG
+#define LISTGATE_SYSTEM_CONFIG "/etc/listgate/listgate.cfg"
+#endif
+
+// Without --config: listgate.cfg in the current folder (a sysop's own setup,
+// the example), else the system's configuration that the package installs.
+std::string DefaultConfigPath() {
+  constexpr const char* kHere = "listgate.cfg";
+  return ::access(kHere, F_OK) == 0 ? kHere : LISTGATE_SYSTEM_CONFIG;
+}
+
 struct ScreenArguments {
-  std::string configPath = "listgate.cfg";
+  std::string configPath;
   std::string modulePath;
   bool dryRun = false;
+  bool verbose = false;
 };
 
 std::unique_ptr<Area> MakeArea(const HostConfig& config, files::FileSystem& files, AreaLog log) {
@@ -39,7 +52,8 @@ std::unique_ptr<Area> MakeArea(const HostConfig& config, files::FileSystem& file
 
 int Screen(const ScreenArguments& arguments) {
   try {
-    const HostConfig config = ReadHostConfig(arguments.configPath);
+    const HostConfig config =
+        ReadHostConfig(arguments.configPath.empty() ? DefaultConfigPath() : arguments.configPath);
     const std::string modulePath = !arguments.modulePath.empty() ? arguments.modulePath
                                    : !config.modulePath.empty()  ? config.modulePath
                                                                  : DefaultModulePath();
@@ -50,14 +64,22 @@ int Screen(const ScreenArguments& arguments) {
       files::PosixFileSystem files;
       const std::unique_ptr<Area> area =
           MakeArea(config, files, [&log](char mark, const std::string& text) { log.Write(mark, text); });
-      summary = RunScreen(config, module, *area, log, ScreenOptions{arguments.dryRun});
+      summary = RunScreen(config, module, *area, log, ScreenOptions{arguments.dryRun, arguments.verbose});
     } catch (const std::exception& error) {
       log.Write('!', error.what());  // the sysop reads the log, too
       throw;
     }
     std::fflush(stdout);
+    // Quiet from cron: a run that went well prints nothing, and one that did
+    // not prints only the log's "!" lines, so that cron mails the sysop only
+    // when there is something to see. A dry run is asked for by hand, and
+    // a terminal is read by the one who started the run.
     if (arguments.dryRun) std::cout << DryRunTable(summary.rows);
-    std::cout << "listgate screen: " << SummaryLine(summary, arguments.dryRun) << std::endl;
+    if (arguments.dryRun || arguments.verbose || ::isatty(STDOUT_FILENO) == 1) {
+      std::cout << "listgate screen: " << SummaryLine(summary, arguments.dryRun) << std::endl;
+    }
+    for (const std::string& line : log.Alerts()) std::cerr << line;
+    std::cerr.flush();
     return summary.failed > 0 ? kExitSomeMessagesFailed : 0;
   } catch (const std::exception& error) {
     std::fflush(stdout);
@@ -66,7 +88,7 @@ int Screen(const ScreenArguments& arguments) {
   }
 }
 
-constexpr const char* kKeywords = R"(Host configuration (--config, default listgate.cfg; ';' starts a comment,
+constexpr const char* kKeywords = R"(Host configuration (--config; ';' starts a comment,
 keywords in any case, double quotes around a value with blanks):
   Address z:n/f[.p]   our address; the first is handed to the module, further
                       lines name our other addresses            (required)
@@ -89,8 +111,11 @@ Lines that begin with the module's feature name go to the module:
   ListGate ForwardText <file> the forward notice's; fields {from} {fromAddress}
                               {to} {toAddress} {subject} {ourAddress} {sysop} {nodelists}
   ListGate HeaderOnly         notices carry the original's kludges, not its text
-Exit: 0 done; 1 configuration, module or area fault, nothing touched;
-3 done, but some messages were left as they were (see the log).
+Output: nothing when nothing needs the sysop, else the log's "!" lines on
+standard error; --verbose (or a terminal) adds the summary line.
+Exit: 0 done; 1 configuration, log, module, nodelist or area fault, nothing
+touched (the reason on standard error); 2 the command line was refused;
+3 done, but some changes could not be carried out (see the log).
 See listgate-screen(1) and listgate.cfg(5).)";
 
 }  // namespace
@@ -98,12 +123,16 @@ See listgate-screen(1) and listgate.cfg(5).)";
 void AddScreenCommand(CLI::App& app) {
   auto arguments = std::make_shared<ScreenArguments>();
   CLI::App* screen = app.add_subcommand("screen", "Screen the netmail area (*.MSG or JAM) against the nodelist");
-  screen->add_option("-c,--config", arguments->configPath, "Host configuration file")
-      ->capture_default_str();
+  screen->add_option("-c,--config", arguments->configPath,
+                     "Host configuration file (default: listgate.cfg in the current folder, else "
+                     LISTGATE_SYSTEM_CONFIG ")");
   screen->add_option("-m,--module", arguments->modulePath,
                      "Feature module to load (default: the Module keyword, else the one installed with listgate)");
   screen->add_flag("-n,--dry-run", arguments->dryRun,
                    "Screen every message but change nothing; show a table of what would happen");
+  screen->add_flag("-v,--verbose", arguments->verbose,
+                   "Show everything: the module's own output and the summary line too (by default a run "
+                   "prints only the log's \"!\" lines, what needs the sysop, on standard error)");
   screen->footer(kKeywords);
   screen->callback([arguments] { throw CLI::RuntimeError(Screen(*arguments)); });
 }

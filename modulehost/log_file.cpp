@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "fidonet/fido_date.h"
@@ -13,6 +14,31 @@ namespace listgate::modulehost {
 namespace {
 
 constexpr std::string_view kProgramId = "LGAT";
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Opens the log; a log that root had to create goes to its folder's owner.
+int OpenLog(const std::string& path) {
+  for (;;) {
+    const int created = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+    if (created >= 0) {
+      struct stat folder{};
+      if (::geteuid() == 0 && ::stat(FolderOf(path).c_str(), &folder) == 0) {
+        // Best effort: a log that stays root's is no worse than before.
+        [[maybe_unused]] const int ignored = ::fchown(created, folder.st_uid, folder.st_gid);
+      }
+      return created;
+    }
+    if (errno != EEXIST) return -1;
+    const int existing = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (existing >= 0 || errno != ENOENT) return existing;
+    // Removed between the two calls (a log rotation): create it after all.
+  }
+}
 
 }  // namespace
 
@@ -37,7 +63,7 @@ std::string FormatLogLine(std::string_view line, std::time_t now) {
 }
 
 LogFile::LogFile(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  fd_ = OpenLog(path);
   if (fd_ < 0) throw std::runtime_error("cannot open the log " + path + ": " + std::strerror(errno));
 }
 
@@ -48,6 +74,7 @@ LogFile::~LogFile() {
 
 void LogFile::Write(std::string_view line) {
   const std::string formatted = FormatLogLine(line, std::time(nullptr));
+  if (formatted.front() == '!') alerts_.push_back(formatted);
   if (held_) {
     waiting_ += formatted;
   } else {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace listgate::modulehost {
 
@@ -17,7 +18,10 @@ std::string FormatLogLine(std::string_view line, std::time_t now);
 
 class LogFile {
  public:
-  // Opens `path` for appending, creating it; throws std::runtime_error.
+  // Opens `path` for appending, creating it; throws std::runtime_error. A log
+  // that root creates (a first run by hand, or from root's crontab) is given
+  // to the owner and group of its folder: the mail user who runs every later
+  // run could not open a log of root's, and every run would stop.
   explicit LogFile(const std::string& path);
   ~LogFile();
   LogFile(const LogFile&) = delete;
@@ -37,12 +41,17 @@ class LogFile {
   std::string TakeHeld();
   void WriteFormatted(const std::string& lines);
 
+  // The lines marked "!" written so far, formatted: what needs the sysop,
+  // for a quiet run to show and nothing else.
+  const std::vector<std::string>& Alerts() const { return alerts_; }
+
  private:
   void WriteOut(const std::string& lines);
 
   int fd_ = -1;
   bool held_ = false;
   std::string waiting_;
+  std::vector<std::string> alerts_;
 };
 
 }  // namespace listgate::modulehost

@@ -10,6 +10,7 @@
 #include "modulehost/decision.h"
 #include "modulehost/module_area.h"
 #include "modulehost/module_log.h"
+#include "modulehost/module_output.h"
 #include "modulehost/nodelist_check.h"
 
 namespace listgate::modulehost {
@@ -28,13 +29,15 @@ std::string FeatureNameOf(const InitBlock& block) {
 std::string Where(const FeatureLine& line) { return line.file + ":" + std::to_string(line.line); }
 
 // The module for the length of a run: FEATUREINIT at the start, its log
-// routed into ours, and FEATURETERM exactly once on every way out.
+// routed into ours, its standard output too, and FEATURETERM exactly once on
+// every way out.
 class ModuleSession {
  public:
-  ModuleSession(FeatureModule& module, LogFile& log) : module_(module), route_(log) {
+  ModuleSession(FeatureModule& module, LogFile& log, bool echo) : module_(module), route_(log), output_(log, echo) {
     InitBlock init{};
     init.log = &ModuleLogRoute::Line;
     module_.init(&init);
+    output_.Drain();  // the banner, right below the run's first line
     featureName_ = FeatureNameOf(init);
   }
   ~ModuleSession() { End(); }
@@ -45,12 +48,15 @@ class ModuleSession {
     if (ended_) return;
     ended_ = true;
     module_.term(nullptr);
+    output_.Drain();
   }
   const std::string& featureName() const { return featureName_; }
+  ModuleLogRoute& route() { return route_; }
 
  private:
   FeatureModule& module_;
   ModuleLogRoute route_;
+  ModuleOutput output_;
   std::string featureName_;
   bool ended_ = false;
 };
@@ -75,8 +81,8 @@ class Run {
     log_.Write('+', std::string("begin, listgate screen ") + (options_.dryRun ? "(dry run) " : "") + "with " +
                         module_.path());
     {
-      ModuleSession session(module_, log_);
-      Configure(session.featureName());
+      ModuleSession session(module_, log_, options_.verbose);
+      Configure(session);
       std::string reason;
       if (!area_.Open(options_.dryRun, reason) || !area_.Snapshot(count_, reason)) throw RunError(reason);
       for (std::size_t index = 0; index < count_; ++index) {
@@ -108,7 +114,8 @@ class Run {
 
   // Every line that is not the Host's must be the module's; all are checked
   // before the first is handed over.
-  void Configure(const std::string& featureName) {
+  void Configure(ModuleSession& session) {
+    const std::string& featureName = session.featureName();
     if (featureName.empty()) throw RunError(module_.path() + ": the module reported no feature name");
     try {
       CheckNodelistLines(config_, featureName);
@@ -128,12 +135,15 @@ class Run {
       pointers.push_back(empty);
       ConfigBlock block{};
       block.words = pointers.data();
+      session.route().Forget();
       if (module_.config(&block) != CONFIG_ACCEPTED) {
-        // The module answers only "not taken"; its own log line says whether
-        // the keyword or its value was wrong.
+        // The module answers only "not taken"; the line it logged meanwhile
+        // says whether the keyword or its value was wrong.
         std::string text;
         for (const std::string& word : line.words) text += (text.empty() ? "" : " ") + word;
-        throw RunError(Where(line) + ": the module does not take \"" + text + "\" (its log line says why)");
+        const std::string reason = session.route().LastText();
+        throw RunError(Where(line) + ": the module does not take \"" + text + "\"" +
+                       (reason.empty() ? std::string(" (it gave no reason)") : ": " + reason));
       }
     }
   }

@@ -21,6 +21,7 @@ struct RunError : std::runtime_error {
 
 struct ScreenOptions {
   bool dryRun = false;
+  bool verbose = false;  // the module's own output on standard output too, not only in the log
 };
 
 // Runs FEATUREINIT, FEATURECONFIG for the module's lines, FEATURENETMSG per

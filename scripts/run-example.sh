@@ -41,7 +41,7 @@ echo "=== listgate screen --dry-run (changes nothing)"
 "$listgate" screen --dry-run
 echo
 echo "=== listgate screen"
-"$listgate" screen
+"$listgate" screen --verbose
 echo
 echo "=== The log (listgate.log)"
 cat listgate.log
@@ -54,7 +54,7 @@ for name in $(ls netmail | sort -n); do
   echo
 done
 echo "=== A second run screens nothing again"
-"$listgate" screen
+"$listgate" screen --verbose
 
 # A fresh copy of the example with one configuration line added, a dry run
 # of it under a heading, and for a keyword whose effect is in the notices

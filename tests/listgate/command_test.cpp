@@ -2,6 +2,7 @@
 // the module found beside the program, the dry-run table.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <utility>
 
@@ -22,15 +23,75 @@ TEST(CommandTest, ScreensWithTheModuleFoundBesideTheProgram) {
   ScreenFixture area;
   area.PutOnePerOutcome();
   WriteText(area.path("listgate.cfg"), ConfigText(area));
-  const ProcessResult result = RunIn(area.path(""), CommandPath() + " screen");  // listgate.cfg by default
+  // --verbose shows everything: the module's banner (its CR LF made LF) and the summary.
+  const ProcessResult result = RunIn(area.path(""), CommandPath() + " screen --verbose");  // listgate.cfg by default
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_NE(result.out.find("ListGate v0.9a"), std::string::npos);  // the module's banner, as it printed it
+  EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), "ListGate v0.9a - nodelist screening for netmail\n")
+      << result.out;
+  EXPECT_EQ(result.out.find('\r'), std::string::npos);
   EXPECT_NE(result.out.find("listgate screen: 5 screened, 2 notices, 0 deleted, 3 rewritten, 0 screened before, "
                             "0 damaged, 0 failed\n"),
             std::string::npos)
       << result.out;
   EXPECT_EQ(result.err, "");
   EXPECT_NE(area.Log().find("+ "), std::string::npos);
+}
+
+// Found with cron: the banner, with DOS line ends, on every run, so cron mailed
+// the sysop every quarter of an hour. A run that needs nothing of the sysop
+// prints nothing; the banner goes into the log as a line of the least mark.
+TEST(CommandTest, ARunThatNeedsNothingOfTheSysopPrintsNothing) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();  // notices, a readdressing, both ends unlisted: routine
+  WriteText(area.path("listgate.cfg"), ConfigText(area));
+  const ProcessResult result = RunIn(area.path(""), CommandPath() + " screen");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  const std::string log = area.Log();
+  EXPECT_NE(log.find(" LGAT ListGate v0.9a - nodelist screening for netmail\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find('\r'), std::string::npos);
+  // grep '^!' shows what needs the sysop: here nothing.
+  EXPECT_EQ(log.find("\n!"), std::string::npos) << log;
+  EXPECT_NE(log.find("\n+ "), std::string::npos);
+  EXPECT_NE(log.find(" LGAT Remapped: 1 Bounced: 2\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\n* "), std::string::npos);
+}
+
+// What needs the sysop is printed, from cron too: the log's "!" lines, on
+// standard error.
+TEST(CommandTest, ARunPrintsWhatNeedsTheSysop) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  WriteText(area.message("9.msg"), std::string(100, 'x'));  // no message
+  WriteText(area.path("listgate.cfg"), ConfigText(area, "ListGate MaxAge 30\n"));
+  const std::string index = area.path("NODEX.ndx");
+  ASSERT_EQ(std::system(("touch -d '45 days ago' '" + index + "'").c_str()), 0);
+  const ProcessResult result = RunIn(area.path(""), CommandPath() + " screen");
+  EXPECT_EQ(result.out, "");
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < result.err.size(); at = result.err.find('\n', at) + 1) {
+    ++lines;
+    EXPECT_EQ(result.err[at], '!') << result.err;
+    EXPECT_NE(area.Log().find(result.err.substr(at, result.err.find('\n', at) + 1 - at)), std::string::npos)
+        << "not a line of the log: " << result.err;
+  }
+  EXPECT_EQ(lines, 2u) << result.err;
+  EXPECT_NE(result.err.find(" LGAT 9.msg: "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(" is 45 days old (MaxAge 30): screening suspended\n"), std::string::npos) << result.err;
+}
+
+// Found on a first day: "(its log line says why)" on the terminal, and the log
+// elsewhere. The module's reason is printed with the line it refuses.
+TEST(CommandTest, ALineTheModuleRefusesIsPrintedWithItsReason) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  WriteText(area.path("listgate.cfg"), ConfigText(area, "ListGate MaxAge 0\n"));
+  const ProcessResult result = RunIn(area.path(""), CommandPath() + " screen");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "listgate.cfg:6: the module does not take \"ListGate MaxAge 0\": Bad MaxAge value \"0\": "
+                        "whole days from 1 to 3650 expected\n");
 }
 
 TEST(CommandTest, DryRunPrintsTheTableAndChangesNothing) {
@@ -58,7 +119,8 @@ TEST(CommandTest, FaultsStopTheRunBeforeAnythingIsTouched) {
   };
   ScreenFixture names;  // for the paths in the texts below
   const Case cases[] = {
-      {"", "", "listgate.cfg: cannot open: No such file or directory\n"},
+      // No listgate.cfg here: the system's configuration, which the package installs.
+      {"", "", LISTGATE_SYSTEM_CONFIG ": cannot open: No such file or directory\n"},
       {"Address 2:240\n", "", "listgate.cfg:1: bad address \"2:240\", expected zone:net/node[.point]\n"},
       {"Address 2:240/1\nLog x.log\n", "", "listgate.cfg: no Netmail line\n"},
       {"*", "", "listgate.cfg:6: unknown keyword \"Areafix\"\n"},

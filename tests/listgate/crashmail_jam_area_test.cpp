@@ -186,7 +186,7 @@ class CrashmailJamAreaTest : public ::testing::Test {
   ProcessResult Crashmail(const std::string& arguments) {
     return Peer("crashmail SETTINGS crashmail.prefs " + arguments);
   }
-  ProcessResult Screen() { return RunIn(area_.path(""), CommandPath() + " screen"); }
+  ProcessResult Screen() { return RunIn(area_.path(""), CommandPath() + " screen --verbose"); }
   std::string CrashmailLog() const { return area_.dir().Read("crashmail.log"); }
 
   // Starts jamnntpd on a free port, serving the base as the netmail group

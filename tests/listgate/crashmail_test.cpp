@@ -51,7 +51,7 @@ class CrashmailTest : public ::testing::Test {
     return RunIn(area_.path(""), std::string(kCrashmail) + " SETTINGS crashmail.prefs " + arguments);
   }
 
-  ProcessResult Screen() { return RunIn(area_.path(""), CommandPath() + " screen"); }
+  ProcessResult Screen() { return RunIn(area_.path(""), CommandPath() + " screen --verbose"); }
 
   std::vector<PackedMessage> Outbound() { return testing::Outbound(area_.path("out")); }
 

@@ -85,8 +85,9 @@ TEST(ModuleKeywordsRunTest, ARealRunStoresTheSysopsTextAndOnlyTheKludges) {
   EXPECT_EQ(notice.find("Private words"), std::string::npos);
 }
 
-// The module's reason in the log, the Host's stop on standard error: before
-// any message is touched.
+// The module's reason in the log, and the Host's stop with that reason (not a
+// pointer to the log, which a sysop at the terminal cannot see): before any
+// message is touched.
 TEST(ModuleKeywordsRunTest, AValueTheModuleRefusesStopsTheRunBeforeAnything) {
   struct Case {
     std::vector<std::string> line;
@@ -94,10 +95,12 @@ TEST(ModuleKeywordsRunTest, AValueTheModuleRefusesStopsTheRunBeforeAnything) {
   };
   const Case cases[] = {
       {{"ListGate", "MaxAge", "0"}, " LGAT Bad MaxAge value \"0\": whole days from 1 to 3650 expected\n",
-       ":11: the module does not take \"ListGate MaxAge 0\" (its log line says why)"},
+       ":11: the module does not take \"ListGate MaxAge 0\": Bad MaxAge value \"0\": whole days from 1 to "
+       "3650 expected"},
       {{"ListGate", "Exempt", "2:240"},
        " LGAT Bad Exempt pattern \"2:240\": expected zone:net/node[.point], * and ? within parts\n",
-       ":11: the module does not take \"ListGate Exempt 2:240\" (its log line says why)"},
+       ":11: the module does not take \"ListGate Exempt 2:240\": Bad Exempt pattern \"2:240\": expected "
+       "zone:net/node[.point], * and ? within parts"},
   };
   for (const Case& c : cases) {
     ScreenFixture area;

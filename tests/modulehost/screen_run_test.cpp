@@ -705,7 +705,7 @@ TEST(ScreenRunTest, LinesNotForTheModuleStopTheRunBeforeAnything) {
   };
   const Case cases[] = {
       {{{"Fake", "Notice"}, {"Nodelist", "x"}}, ":11: unknown keyword \"Nodelist\""},
-      {{{"Fake", "Notice"}, {"FAKE", "Bogus"}}, ":11: the module does not take \"FAKE Bogus\" (its log line says why)"},
+      {{{"Fake", "Notice"}, {"FAKE", "Bogus"}}, ":11: the module does not take \"FAKE Bogus\" (it gave no reason)"},
   };
   for (const Case& c : cases) {
     ScreenFixture area;

@@ -1,19 +1,59 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the example need,
-# only when one of them is missing.
+# Installs the Debian packages the build needs, only when one of them is
+# missing.
+#
+#   scripts/install-deps.sh            everything: the package build, the tests,
+#                                      the peers, the Windows and fuzz builds
+#   scripts/install-deps.sh --package  only what `cmake --workflow --preset package`
+#                                      needs: a sysop's light build (no Wine,
+#                                      qemu, MinGW, clang or peers)
 #
 # As root (CI runs as root, with no input) it installs without asking. As
 # another user it installs with sudo only after asking on the terminal; with
 # no terminal to ask on, it says what is missing and how to install it, and
 # fails.
 set -euo pipefail
-# The Windows builds: MinGW-w64 for the 32- and 64-bit DLL, Wine to run the
-# 64-bit tests (without recommends: no X11, sound or font packages, which
-# console programs under Wine do not need).
-packages=(cmake make g++ g++-multilib qemu-user googletest libgtest-dev libbenchmark-dev
-          clang libclang-rt-dev libcli11-dev crashmail jamnntpd gcc binutils
-          g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
-          dpkg-dev lintian man-db gzip)
+
+# The Debian package: compiler, CMake (3.25 or later, for the presets), CLI11,
+# and the tools CPack calls (dpkg-shlibdeps, gzip). One package a line.
+package_build=(
+  cmake
+  ninja-build
+  make
+  g++
+  libcli11-dev
+  dpkg-dev
+  gzip
+)
+# Everything else the tests need: GoogleTest and Google Benchmark; the 32-bit
+# build under qemu; clang for the fuzzers; the peers of the end-to-end tests
+# (crashmail, jamnntpd); lintian and man for the package test; MinGW-w64 for
+# the 32- and 64-bit DLL, and Wine to run the 64-bit tests (without
+# recommends: no X11, sound or font packages, which console programs under
+# Wine do not need).
+tests_only=(
+  g++-multilib
+  qemu-user
+  googletest
+  libgtest-dev
+  libbenchmark-dev
+  clang
+  libclang-rt-dev
+  crashmail
+  jamnntpd
+  gcc
+  binutils
+  g++-mingw-w64-i686
+  g++-mingw-w64-x86-64
+  wine64
+  lintian
+  man-db
+)
+case "${1:-}" in
+  --package) packages=("${package_build[@]}") ;;
+  "") packages=("${package_build[@]}" "${tests_only[@]}") ;;
+  *) echo "usage: install-deps.sh [--package]" >&2; exit 2 ;;
+esac
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

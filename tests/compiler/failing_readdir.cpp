@@ -1,5 +1,6 @@
 // Both functions under their own names: with 64-bit file offsets the
-// headers would give readdir the name readdir64.
+// headers would give readdir the name readdir64 (and 64-bit time needs them).
+#undef _TIME_BITS
 #undef _FILE_OFFSET_BITS
 
 #include "tests/compiler/failing_readdir.h"

@@ -158,6 +158,17 @@ class Run {
     return false;
   }
 
+  // A notice to one of our own addresses (a return notice for mail the
+  // sysop wrote, a forward notice for mail to us) has arrived where it was
+  // going: stored as a tosser stores netmail it imported for us, Sent and not
+  // Local (nor KillSent), so that no scan sends it out. A Local one would be
+  // exported by the tosser's scan to ourselves and imported again: every
+  // such notice twice.
+  void DeliverHereWhenOurs(Notice& notice) const {
+    if (!IsOurs(notice.header.dest)) return;
+    notice.header.attr = (notice.header.attr | ATTR_SENT) & ~(ATTR_LOCAL | ATTR_KILL_SENT);
+  }
+
   // A message that has left already, or that screening marked: handing it to
   // the module again could only bounce it a second time. Sent with Orphan is
   // the mark screening leaves; Sent alone is mail that went out, unless it is
@@ -222,6 +233,7 @@ class Run {
                     : decision.disposition == Disposition::kRewrite ? Action::kRewrite
                                                                      : Action::kKeep;
     change.changed = answer.changed;
+    for (Notice& notice : change.notices) DeliverHereWhenOurs(notice);
     area_.Stage(change);
     for (Notice& notice : change.notices) notice.text.clear();  // the area has them; the log needs the headers
     staged_ = std::move(change);

@@ -97,6 +97,37 @@ TEST(ScreenRunTest, EachOutcomeIsCarriedOut) {
   EXPECT_NE(msgarea::ReadKludges(toCarl.text).msgid, msgarea::ReadKludges(notices.at("8.msg").text).msgid);
 }
 
+// Found with crashmail: a notice to one of our own addresses, stored Local,
+// was exported by the next scan to ourselves and imported again, so every
+// such notice was there twice (KillSent did not help: crashmail imports it
+// rather than sending it). A notice for us is stored as arrived mail: Sent,
+// neither Local nor KillSent; a notice for another node keeps what the module
+// gave it.
+TEST(ScreenRunTest, ANoticeToOurOwnAddressIsStoredAsArrivedMailNotSentAgain) {
+  ScreenFixture area;
+  // The sysop writes to a node that left the nodelist; mail from an unlisted
+  // node arrives for us; mail from an unlisted node for another node.
+  area.Put("2.msg", Netmail("Sysop", {2, 240, 1, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "To a gone node\r", 2));
+  area.Put("3.msg", Netmail("Emil", {2, 998, 1, 0}, "Sysop", {2, 240, 1, 0}, ATTR_SENT, "For us\r", 3));
+  area.Put("4.msg", Netmail("Emil", {2, 998, 1, 0}, "Bert", {2, 240, 9, 0}, ATTR_LOCAL, "For Bert\r", 4));
+  const auto before = area.Messages();
+  EXPECT_EQ(area.Run(area.RealConfig({"KillSent"})).notices, 3);
+  const auto notices = NewMessages(before, area.Messages());
+  ASSERT_EQ(notices.size(), 3u);
+  std::size_t toUs = 0;
+  for (const auto& [name, notice] : notices) {
+    const MessageHeader header = msgarea::ModuleHeaderOf(notice, 2, 0);
+    if (fidonet::AddressText(header.dest) == "2:240/1") {
+      ++toUs;  // the return notice to the sysop, the forward notice to us
+      EXPECT_EQ(header.attr, ATTR_SENT) << name;
+    } else {
+      EXPECT_EQ(fidonet::AddressText(header.dest), "2:240/9") << name;
+      EXPECT_EQ(header.attr, ATTR_LOCAL | ATTR_KILL_SENT) << name;
+    }
+  }
+  EXPECT_EQ(toUs, 2u);
+}
+
 TEST(ScreenRunTest, KillDeletesTheMessageOnceItsNoticeIsStored) {
   ScreenFixture area;
   area.PutOnePerOutcome();

@@ -30,6 +30,12 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 0
 fi
 
+if ! unshare --mount --fork true 2>/dev/null; then
+  echo "install test: no mount namespace may be made here (unshare --mount): the package cannot be installed" \
+       "without touching this system, so it is not installed" >&2
+  exit 1
+fi
+
 # The isolated root: this system as a lower layer, the changes in a temporary
 # upper layer that goes with the test. The package, the test's own script and
 # the peers are copied in.

@@ -211,7 +211,7 @@ class ListState {
     haveNet_ = true;
     region_ = 0;
     hub_ = 0;
-    Add(line, NodeAddress{zone_, net_, 0, 0}, kFlagZone);
+    OpenNode(line, NodeAddress{zone_, net_, 0, 0}, kFlagZone);
   }
 
   void TakeNet(const NodelistLine& line) {
@@ -225,7 +225,7 @@ class ListState {
     haveNet_ = true;
     hub_ = 0;
     if (isRegion) region_ = line.number;
-    Add(line, NodeAddress{zone_, net_, 0, 0}, isRegion ? kFlagRegion : kFlagHost);
+    OpenNode(line, NodeAddress{zone_, net_, 0, 0}, isRegion ? kFlagRegion : kFlagHost);
   }
 
   void TakeNode(const NodelistLine& line) {
@@ -235,9 +235,15 @@ class ListState {
     if (!haveNet_) return Skip("node line before any Zone, Region or Host line");
     if (line.number == 0) return TakeDamaged(line, "node number 0 is not a valid entry");
     if (isHub) hub_ = line.number;
-    node_ = NodeAddress{zone_, net_, line.number, 0};
+    OpenNode(line, NodeAddress{zone_, net_, line.number, 0}, isHub ? kFlagHub : 0);
+  }
+
+  // A system whose Point lines may follow. A Zone, Region or Host line lists
+  // a node (Z:N/0) like any other: its points are points like any other.
+  void OpenNode(const NodelistLine& line, NodeAddress address, std::uint16_t flags) {
+    node_ = address;
     haveNode_ = true;
-    Add(line, node_, isHub ? kFlagHub : 0);
+    Add(line, address, flags);
   }
 
   void TakePoint(const NodelistLine& line, NodeAddress boss) {

@@ -39,7 +39,22 @@ struct Found {
   std::string content;
   std::string firstLine;
   std::optional<CalendarDate> date;  // the date its first line names
+  bool loaded = false;  // content and firstLine read
 };
+
+// The whole of a list whose first line alone was read.
+std::optional<UpdateFailure> Load(Found& item) {
+  if (item.loaded) return std::nullopt;
+  try {
+    const compiler::FileBytes bytes = compiler::ReadWholeFile(item.path);
+    item.content.assign(bytes.view());
+  } catch (const compiler::CompileError& error) {
+    return UpdateFailure{UpdateStep::kFindList, error.what()};
+  }
+  item.firstLine = std::string(fidonet::FirstLine(item.content));
+  item.loaded = true;
+  return std::nullopt;
+}
 
 std::string DateOrNone(const std::optional<CalendarDate>& date) {
   return date ? fidonet::DateText(*date) : std::string("no date");
@@ -59,7 +74,9 @@ class Finder {
 
   // Every file NAME.nnn / NAME.Xnn in the folders, read. Unpacking failures
   // stop the update: a damaged archive may hold the week's list.
-  std::optional<UpdateFailure> ReadAll(const std::string& name, std::vector<Found>& found, bool plainInListFolder) {
+  // Plain lists are megabytes and only one of them is wanted: of those only
+  // the first line is read here (wholeLists false), the rest by Load.
+  std::optional<UpdateFailure> ReadAll(const std::string& name, std::vector<Found>& found, bool wholeLists) {
     for (std::size_t f = 0; f < folders_.size(); ++f) {
       std::vector<std::string> paths;
       try {
@@ -70,9 +87,13 @@ class Finder {
       for (const std::string& path : paths) {
         const NameKind kind = KindOfName(path);
         if (kind == NameKind::kOther) continue;
-        if (kind == NameKind::kPlain && f == 0 && !plainInListFolder) continue;
         Found item;
         item.path = path;
+        if (kind == NameKind::kPlain && !wholeLists) {
+          item.date = compiler::ReadListHeader(path).issued;
+          found.push_back(std::move(item));
+          continue;
+        }
         if (kind == NameKind::kArchive) {
           Unpacked unpacked = UnpackSingleFile(path);
           if (!unpacked.ok) return UpdateFailure{UpdateStep::kUnpack, path + ": cannot be unpacked: " + unpacked.error};
@@ -85,6 +106,7 @@ class Finder {
             return UpdateFailure{UpdateStep::kFindList, error.what()};
           }
         }
+        item.loaded = true;
         item.firstLine = std::string(fidonet::FirstLine(item.content));
         item.date = fidonet::ParseListHeader(item.firstLine).issued;
         found.push_back(std::move(item));
@@ -125,10 +147,10 @@ PreparedList PrepareUpdate(const ListFamily& family, const std::vector<std::stri
   // The list on the disk: the newest plain NAME.nnn in its folder.
   Finder finder(family, arrivals);
   std::vector<Found> lists;
-  if (auto failure = finder.ReadAll(family.listName, lists, true)) return fail(failure->step, failure->message);
-  const Found* current = nullptr;
+  if (auto failure = finder.ReadAll(family.listName, lists, false)) return fail(failure->step, failure->message);
+  Found* current = nullptr;
   const std::string listFolder = fs::path(family.folder).lexically_normal().string();
-  for (const Found& list : lists) {
+  for (Found& list : lists) {
     const bool onDisk = KindOfName(list.path) == NameKind::kPlain &&
                         fs::path(list.path).parent_path().lexically_normal().string() == listFolder;
     if (onDisk && (current == nullptr || Before(current->date, list.date))) current = &list;
@@ -136,18 +158,20 @@ PreparedList PrepareUpdate(const ListFamily& family, const std::vector<std::stri
   std::string content;
   std::optional<CalendarDate> date;
   if (current != nullptr) {
+    if (auto failure = Load(*current)) return fail(failure->step, failure->message);
     prepared.startPath = current->path;
     prepared.startDate = date = current->date;
-    content = current->content;
+    content = std::move(current->content);
   }
 
   // A full list that arrived and is newer replaces the diff path.
-  const Found* arrived = nullptr;
-  for (const Found& list : lists) {
+  Found* arrived = nullptr;
+  for (Found& list : lists) {
     if (&list == current || !list.date || !Before(date, list.date)) continue;
     if (arrived == nullptr || Before(arrived->date, list.date)) arrived = &list;
   }
   if (arrived != nullptr) {
+    if (auto failure = Load(*arrived)) return fail(failure->step, failure->message);
     if (auto problem = CrcProblem(arrived->content)) return fail(UpdateStep::kCrc, arrived->path + ": " + *problem);
     content = arrived->content;
     date = arrived->date;

@@ -13,7 +13,7 @@ set -euo pipefail
 packages=(cmake make g++ g++-multilib qemu-user googletest libgtest-dev libbenchmark-dev
           clang libclang-rt-dev libcli11-dev crashmail jamnntpd gcc binutils
           g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
-          dpkg-dev lintian man-db gzip libarchive-dev)
+          dpkg-dev lintian man-db gzip libarchive-dev libarchive-dev:i386)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

@@ -4,12 +4,14 @@
 # package) on the same input in Point/4D form, which is the form it reads,
 # and of `listgate update` applying last week's nodediff to last week's list
 # and compiling the result with the same pointlist, all in one run.
-#   bench/compiler/time_compile.sh [BUILD_DIR] [RUNS]
+#   bench/compiler/time_compile.sh [BUILD_DIR] [RUNS] [JSON]
+# (JSON: hyperfine's results, medians included, written there.)
 # Needs a build with the tests (for make_test_nodelist); uses hyperfine when
 # installed, /usr/bin/time -v otherwise.
 set -euo pipefail
 build=${1:-build}
 runs=${2:-10}
+json=${3:-}
 listgate=$build/listgate/listgate
 make_input=$build/tests/compiler/make_test_nodelist
 work=$(mktemp -d)
@@ -30,7 +32,7 @@ ours4d="$listgate compile -q -o $work/out $work/in/NODELIST.184 --points $work/i
 update="$listgate update -q -c $work/update.cfg"
 peer="crashlist $work/cm"
 if command -v hyperfine >/dev/null; then
-  hyperfine --warmup 1 --runs "$runs" --prepare "$reset" "$ours" "$ours4d" "$update" "$peer"
+  hyperfine --warmup 1 --runs "$runs" ${json:+--export-json "$json"} --prepare "$reset" "$ours" "$ours4d" "$update" "$peer"
 else
   for command in "$ours" "$ours4d" "$update" "$peer"; do
     echo "== $command"

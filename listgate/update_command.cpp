@@ -84,7 +84,11 @@ int RunUpdate(const UpdateArguments& arguments) {
   for (const auto* group : {&nodelists, &pointlists}) {
     for (const update::PreparedList& prepared : *group) {
       for (const std::string& step : prepared.steps) std::printf("%s\n", step.c_str());
-      if (const auto failure = update::WriteUpdatedList(prepared)) return Fail(*failure);
+      if (const auto failure = update::WriteUpdatedList(prepared)) {
+        // Lists named before it may be written already; the index is not compiled.
+        std::fprintf(stderr, "listgate update: %s; the index is as it was\n", failure->message.c_str());
+        return ExitStatusOf(failure->step);
+      }
       if (prepared.newName.empty()) {
         std::printf("%s: up to date\n", prepared.startPath.c_str());
       } else {
@@ -128,7 +132,7 @@ void AddUpdateCommand(CLI::App& app) {
       "against the CRC in its first line; the new NODELIST.nnn is written whole or not at all, then the index is "
       "compiled as listgate compile does. Exit 0: done; 3: configuration; 4: no list found; 5: an archive cannot be "
       "unpacked; 6: a diff refused; 7: a CRC does not match; 8: the new list cannot be written; 9: the compile "
-      "failed. On 4 to 8 nothing is written.");
+      "failed. On 3 to 7 nothing is written.");
   command->add_option("folder", arguments->folder, "The nodelist folder (FOLDER/NODELIST.nnn, with NODEDIFF)");
   command->add_option("-c,--config", arguments->configFile,
                       "A file naming the lists: Nodelist FOLDER/NAME DIFFNAME, Pointlist FOLDER/NAME DIFFNAME, "

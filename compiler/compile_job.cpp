@@ -1,5 +1,8 @@
 #include "compiler/compile_job.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -125,6 +128,13 @@ class SetFile {
   // Every byte on the disk: a full disk may show itself only here.
   void Finish() { Check(file_.Finish(), "cannot write"); }
   void Rename() { Check(file_.RenameTo(finalPath_), "cannot rename into place"); }
+  // After Finish: the modification time, whole seconds since 1970 (UTC).
+  void Date(long long seconds) {
+    timespec times[2]{};
+    times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    Check(::utimensat(AT_FDCWD, file_.temporaryPath().c_str(), times, 0) == 0 ? 0 : errno, "cannot set its date");
+  }
 
  private:
   void Check(int error, const char* what) const {
@@ -145,14 +155,21 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
 CompileReport CompileNodelists(const CompileOptions& options, const WarningSink& warn, files::FileSystem& files) {
   CompileReport report;
   std::vector<FileBytes> contents;  // the texts the systems' views point into
-  const auto readAll = [&](const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-      report.inputs.push_back(ResolveListName(name));
-      contents.push_back(ReadWholeFile(report.inputs.back()));
+  const auto readAll = [&](const std::vector<std::string>& names, std::string_view folderFamily) {
+    ListChoice choice = ChooseLists(names, folderFamily);
+    for (ListInput& list : choice.chosen) {
+      if (list.header.issued && (!report.listDate || *list.header.issued > *report.listDate)) {
+        report.listDate = list.header.issued;
+      }
+      report.inputs.push_back(list.path);
+      report.read.push_back(InputSummary{list.path, list.header.issued, CrcResult::kNoCrc});
+      contents.push_back(ReadWholeFile(list.path));
     }
+    for (PassedOver& passed : choice.passedOver) report.passedOver.push_back(std::move(passed));
+    return choice.chosen.size();
   };
-  readAll(options.nodelists);
-  readAll(options.pointlists);
+  const std::size_t nodelistCount = readAll(options.nodelists, "NODELIST");
+  readAll(options.pointlists, "");
 
   ReadOptions readOptions;
   readOptions.defaultZone = options.defaultZone;
@@ -162,7 +179,7 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
   BigVector<ListedSystem> systems;
   systems.reserve(total / 72 + 16);  // lines are rarely shorter
   for (std::uint32_t i = 0; i < contents.size(); ++i) {
-    const ListKind kind = i < options.nodelists.size() ? ListKind::kNodelist : ListKind::kPointlist;
+    const ListKind kind = i < nodelistCount ? ListKind::kNodelist : ListKind::kPointlist;
     const std::size_t before = systems.size();
     const ReadSummary summary = ReadList(report.inputs[i], contents[i].view(), kind, readOptions, i, systems, warn);
     if (kind == ListKind::kPointlist && systems.size() == before && summary.lines > 0) {
@@ -172,6 +189,7 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
     report.skippedBelowDamaged += summary.skippedBelowDamaged;
     report.downLeftOut += summary.downLeftOut;
     if (summary.crc == CrcResult::kMismatch) ++report.crcMismatches;
+    report.read[i].crc = summary.crc;
   }
 
   if (options.strict && report.skippedLines > 0) {
@@ -236,6 +254,14 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
   ndx.Finish();
   if (syncThread.joinable()) syncThread.join();
   if (syncFailure) std::rethrow_exception(syncFailure);
+  // Dated as the newest list: the module's MaxAge reads the index file's
+  // modification time, and an index made today from an old list is as old as the list.
+  if (report.listDate) {
+    const long long seconds = fidonet::DaysSinceEpoch(*report.listDate) * 86400;
+    dat.Date(seconds);
+    dtp.Date(seconds);
+    ndx.Date(seconds);
+  }
   // The index goes last: screening reads only it, and until it is replaced
   // it is read with the old data files or, for a moment, the new ones.
   dat.Rename();

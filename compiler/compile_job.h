@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "compiler/list_choice.h"
 #include "compiler/list_files.h"
 #include "compiler/list_reader.h"
 #include "files/file_system.h"
@@ -16,8 +18,8 @@ namespace listgate::compiler {
 
 struct CompileOptions {
   std::string outputDir = ".";
-  std::vector<std::string> nodelists;   // "NODELIST.*" allowed
-  std::vector<std::string> pointlists;  // Boss or Point/4D form
+  std::vector<std::string> nodelists;   // files, NAME.* or a folder (its NODELIST.*): see ChooseLists
+  std::vector<std::string> pointlists;  // Boss or Point/4D form; files or NAME.*
   std::uint16_t defaultZone = 0;        // for partial lists without a Zone line
   bool listDown = true;                 // Down systems are listed
   bool keepOrphanPoints = false;        // points whose boss is not listed are left out
@@ -25,8 +27,22 @@ struct CompileOptions {
   bool strict = false;                  // a skipped line stops the job: nothing is written
 };
 
+// One list read, as the summary names it.
+struct InputSummary {
+  std::string path;
+  std::optional<fidonet::CalendarDate> issued;  // the date in its first line
+  CrcResult crc = CrcResult::kNoCrc;
+};
+
 struct CompileReport {
   std::vector<std::string> inputs;  // the files read, wildcards resolved
+  std::vector<InputSummary> read;   // the same, with what their first lines said
+  std::vector<PassedOver> passedOver;  // older issues of a list read, not read
+  // The issue date of the newest list read, which the three files carry as
+  // their modification time (00:00 UTC that day), so that the module's
+  // MaxAge measures the age of the list; none when no list names a date
+  // (the files are then dated when they were written).
+  std::optional<fidonet::CalendarDate> listDate;
   std::size_t nodes = 0;            // listed systems that are not points
   std::size_t points = 0;
   std::size_t skippedLines = 0;

@@ -21,12 +21,6 @@ class CompileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// "NODELIST.*" (any base name, the extension a single '*') means the file of
-// that base name (case ignored) whose extension is the highest day number
-// (three digits). Other names are returned as they are. Throws CompileError
-// when a wildcard matches nothing or its folder cannot be read.
-std::string ResolveListName(const std::string& name);
-
 // The bytes of a whole file (a weekly list with its pointlist is megabytes:
 // they go to the big allocator and are not cleared before the read).
 class FileBytes {

@@ -7,6 +7,7 @@
 
 #include "compiler/crc16.h"
 #include "compiler/nodelist_line.h"
+#include "fidonet/nodelist_header.h"
 
 namespace listgate::compiler {
 namespace {
@@ -14,22 +15,10 @@ namespace {
 // The first line ends in ": <crc>" when the list carries a header CRC, which
 // covers everything from the second line to the end (^Z excluded).
 CrcResult CheckHeaderCrc(std::string_view fileName, std::string_view content, const WarningSink& warn) {
-  const std::size_t lineEnd = content.find('\n');
-  std::string_view first = content.substr(0, lineEnd);
-  while (!first.empty() && (first.back() == '\r' || first.back() == ' ')) first.remove_suffix(1);
-  if (first.empty() || first.front() != ';') return CrcResult::kNoCrc;
-  const std::size_t colon = first.rfind(':');
-  if (colon == std::string_view::npos) return CrcResult::kNoCrc;
-  std::string_view digits = first.substr(colon + 1);
-  while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
-  if (digits.empty() || digits.size() > 5) return CrcResult::kNoCrc;
-  std::uint32_t stated = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return CrcResult::kNoCrc;
-    stated = stated * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  if (stated > 0xFFFF) return CrcResult::kNoCrc;
-  const std::string_view body = lineEnd == std::string_view::npos ? std::string_view{} : content.substr(lineEnd + 1);
+  const std::optional<std::uint16_t> crc = fidonet::ParseListHeader(fidonet::FirstLine(content)).crc;
+  if (!crc) return CrcResult::kNoCrc;
+  const std::uint32_t stated = *crc;
+  const std::string_view body = fidonet::BehindFirstLine(content);
   const std::uint16_t actual = Crc16Xmodem(body);
   if (actual == stated) return CrcResult::kMatch;
   warn(std::string(fileName) + ":1: header CRC " + std::to_string(stated) + " does not match the list's CRC " +
@@ -211,7 +200,7 @@ class ListState {
     haveNet_ = true;
     region_ = 0;
     hub_ = 0;
-    Add(line, NodeAddress{zone_, net_, 0, 0}, kFlagZone);
+    OpenNode(line, NodeAddress{zone_, net_, 0, 0}, kFlagZone);
   }
 
   void TakeNet(const NodelistLine& line) {
@@ -225,7 +214,7 @@ class ListState {
     haveNet_ = true;
     hub_ = 0;
     if (isRegion) region_ = line.number;
-    Add(line, NodeAddress{zone_, net_, 0, 0}, isRegion ? kFlagRegion : kFlagHost);
+    OpenNode(line, NodeAddress{zone_, net_, 0, 0}, isRegion ? kFlagRegion : kFlagHost);
   }
 
   void TakeNode(const NodelistLine& line) {
@@ -235,9 +224,15 @@ class ListState {
     if (!haveNet_) return Skip("node line before any Zone, Region or Host line");
     if (line.number == 0) return TakeDamaged(line, "node number 0 is not a valid entry");
     if (isHub) hub_ = line.number;
-    node_ = NodeAddress{zone_, net_, line.number, 0};
+    OpenNode(line, NodeAddress{zone_, net_, line.number, 0}, isHub ? kFlagHub : 0);
+  }
+
+  // A system whose Point lines may follow. A Zone, Region or Host line lists
+  // a node (Z:N/0) like any other: its points are points like any other.
+  void OpenNode(const NodelistLine& line, NodeAddress address, std::uint16_t flags) {
+    node_ = address;
     haveNode_ = true;
-    Add(line, node_, isHub ? kFlagHub : 0);
+    Add(line, address, flags);
   }
 
   void TakePoint(const NodelistLine& line, NodeAddress boss) {

@@ -240,11 +240,18 @@ BigVector<std::uint32_t> WriteV7Data(Systems systems, const ByteSink& datSink, c
   dtp.push_back(kDtpAddFixSize);
   AppendLe16(dtp, links.topDowns);
   AppendLe32(dtp, datLink(links.topFirst));
+  const ListedSystem* lastNode = nullptr;  // a point's boss comes right before its points
   for (std::size_t i = 0; i < n; ++i) {
     const ListedSystem& s = *systems[i];
     const LinkRow& row = links.rows[i];
-    AppendLe16(dtp, s.region);
-    AppendLe16(dtp, s.hub);
+    if (!IsPoint(s)) lastNode = &s;
+    // A point is routed through its boss: it carries the boss's region and
+    // hub, as V7+ readers expect (0/0 when the boss is not listed).
+    const bool bossListed = IsPoint(s) && lastNode != nullptr && lastNode->address.zone == s.address.zone &&
+                            lastNode->address.net == s.address.net && lastNode->address.node == s.address.node;
+    const ListedSystem& place = bossListed ? *lastNode : s;
+    AppendLe16(dtp, IsPoint(s) && !bossListed ? std::uint16_t{0} : place.region);
+    AppendLe16(dtp, IsPoint(s) && !bossListed ? std::uint16_t{0} : place.hub);
     AppendLe32(dtp, datLink(row.nextSameSysop));
     AppendLe32(dtp, datLink(row.nextSamePhone));
     AppendLe32(dtp, datLink(row.nextSameLevel));

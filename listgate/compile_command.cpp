@@ -10,6 +10,7 @@
 #include <string>
 
 #include "compiler/compile_job.h"
+#include "fidonet/nodelist_header.h"
 #include "listgate/commands.h"
 
 namespace listgate::command {
@@ -22,6 +23,39 @@ struct CompileArguments {
   std::string duplicates = "first";
   bool quiet = false;
 };
+
+const char* CrcVerdict(compiler::CrcResult crc) {
+  switch (crc) {
+    case compiler::CrcResult::kMatch:
+      return "CRC good";
+    case compiler::CrcResult::kMismatch:
+      return "CRC DOES NOT MATCH";
+    case compiler::CrcResult::kNoCrc:
+      break;
+  }
+  return "no CRC";
+}
+
+}  // namespace
+
+// Each list read with its date and CRC verdict, each one passed over with why.
+void PrintInputs(const compiler::CompileReport& report) {
+  for (const compiler::InputSummary& input : report.read) {
+    std::printf("read %s (%s, %s)\n", input.path.c_str(),
+                input.issued ? ("issued " + fidonet::DateText(*input.issued)).c_str() : "no date in its first line",
+                CrcVerdict(input.crc));
+  }
+  for (const compiler::PassedOver& passed : report.passedOver) {
+    std::printf("passed over %s: %s\n", passed.path.c_str(), passed.reason.c_str());
+  }
+  if (report.listDate) {
+    std::printf("index dated %s, the issue date of the newest list read\n", fidonet::DateText(*report.listDate).c_str());
+  } else {
+    std::printf("index dated now: no list read names its issue date\n");
+  }
+}
+
+namespace {
 
 int RunCompile(const CompileArguments& arguments) {
   // Keep freed memory in the heap for the next arrays instead of handing it
@@ -41,6 +75,7 @@ int RunCompile(const CompileArguments& arguments) {
   };
   try {
     const compiler::CompileReport report = compiler::CompileNodelists(options, warn);
+    PrintInputs(report);
     std::printf("%s: NODEX.ndx, NODEX.dat, NODEX.dtp written: %zu nodes, %zu points", options.outputDir.c_str(),
                 report.nodes, report.points);
     std::printf(" (%zu lines skipped, %zu of them below a damaged line, %zu Down left out, %zu duplicates dropped, "
@@ -77,14 +112,17 @@ void AddCompileCommand(CLI::App& app) {
       "listed without a hub). A file that cannot be read or written stops the job, and the files already in DIR "
       "stay as they were.");
   command->add_option("nodelists", arguments->options.nodelists,
-                      "Raw nodelists, full or partial. NAME.* means the file NAME.nnn with the highest day number.")
+                      "Raw nodelists, full or partial: files, NAME.* or a folder (its NODELIST.*). NAME.* means the "
+                      "newest NAME.nnn by the issue date in its first line (not by day number, which starts again "
+                      "in January); files of one list given one by one, as a shell expands NAME.*, are read the "
+                      "same way: only the newest, the others passed over and named.")
       ->required();
   command->add_option("-o,--output", arguments->options.outputDir, "Folder to write the three files into")
       ->check(CLI::ExistingDirectory)
       ->capture_default_str();
   command->add_option("--points", arguments->options.pointlists,
                       "Pointlists, in Boss form (Boss,2:280/1049 then ,1,...) or Point/4D form (Point,1,... under "
-                      "the node's line)");
+                      "the node's line); NAME.* as for nodelists");
   command->add_option("--zone", arguments->options.defaultZone,
                       "Zone of a partial list that has no Zone line (lines before a Zone line are otherwise skipped)")
       ->check(CLI::Range(1, 65535));

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   listgate::command::AddCompileCommand(app);
   listgate::command::AddLookupCommand(app);
   listgate::command::AddCheckCommand(app);
+  listgate::command::AddUpdateCommand(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& done) {

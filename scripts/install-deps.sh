@@ -15,18 +15,20 @@
 set -euo pipefail
 
 # The Debian package: compiler, CMake (3.25 or later, for the presets), CLI11,
-# and the tools CPack calls (dpkg-shlibdeps, gzip). One package a line.
+# libarchive (the weekly update unpacks archives with it) and the tools
+# CPack calls (dpkg-shlibdeps, gzip). One package a line.
 package_build=(
   cmake
   ninja-build
   make
   g++
   libcli11-dev
+  libarchive-dev
   dpkg-dev
   gzip
 )
 # Everything else the tests need: GoogleTest and Google Benchmark; the 32-bit
-# build under qemu; clang for the fuzzers; the peers of the end-to-end tests
+# build under qemu (with its own libarchive); clang for the fuzzers; the peers of the end-to-end tests
 # (crashmail, jamnntpd); lintian and man for the package test; MinGW-w64 for
 # the 32- and 64-bit DLL, and Wine to run the 64-bit tests (without
 # recommends: no X11, sound or font packages, which console programs under
@@ -48,6 +50,7 @@ tests_only=(
   wine64
   lintian
   man-db
+  libarchive-dev:i386
 )
 case "${1:-}" in
   --package) packages=("${package_build[@]}") ;;

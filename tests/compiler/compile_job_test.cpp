@@ -141,6 +141,34 @@ TEST_F(CompileJob, DtpLinksFollowTheNodelistTree) {
   EXPECT_EQ(point.nextSysop, kNoLink);
 }
 
+// Found by review: points carried region and hub 0/0 in the DTP. A point is
+// reached through its boss and carries the boss's region and hub, whichever
+// form its list has; a point kept without a listed boss has none.
+TEST_F(CompileJob, PointsCarryTheirBosssRegionAndHubInTheDtp) {
+  folder_.Write("NODELIST.184",
+                "Zone,2,Z,C,S,P,300\r\nRegion,24,R,C,S,P,300\r\nHost,240,H,C,S,P,300\r\nPoint,9,P,C,S,P,300\r\n"
+                "Hub,5,H,C,S,P,300\r\n,6,N,C,S,P,300\r\nPoint,1,P,C,S,P,300\r\n");
+  folder_.Write("POINTS.BOS", "Boss,2:240/5\r\n,2,P,C,S,P,300\r\nBoss,2:240/77\r\n,3,P,C,S,P,300\r\n");
+  options_.keepOrphanPoints = true;
+  Compile({"NODELIST.184"}, {"POINTS.BOS"});
+  const std::string dtp = folder_.Read("NODEX.dtp");
+  const auto regionAndHub = [&](NodeAddress a) {
+    std::string error;
+    const auto record = ReadDatRecord(folder_ / "NODEX.dat", static_cast<std::uint32_t>(Find(a)), error);
+    EXPECT_TRUE(record && record->dtpOffset) << AddressText(a) << ": " << error;
+    const std::size_t at = record && record->dtpOffset ? *record->dtpOffset : 0;
+    EXPECT_LE(at + 4, dtp.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(dtp.data()) + at;
+    return std::pair<int, int>{fidonet::LoadLe16(bytes), fidonet::LoadLe16(bytes + 2)};
+  };
+  using RegionHub = std::pair<int, int>;
+  EXPECT_EQ(regionAndHub({2, 240, 6, 0}), (RegionHub{24, 5}));
+  EXPECT_EQ(regionAndHub({2, 240, 6, 1}), (RegionHub{24, 5}));   // Point/4D line under its node
+  EXPECT_EQ(regionAndHub({2, 240, 5, 2}), (RegionHub{24, 5}));   // a hub's point, from a Boss list
+  EXPECT_EQ(regionAndHub({2, 240, 0, 9}), (RegionHub{24, 0}));   // a host's point
+  EXPECT_EQ(regionAndHub({2, 240, 77, 3}), (RegionHub{0, 0}));   // no listed boss
+}
+
 TEST_F(CompileJob, TheFirstDuplicateWinsByDefaultAndTheLastOnRequest) {
   folder_.Write("A.LST", kList);
   folder_.Write("B.LST", "Zone,2,Europe,Here,Zone_Coord,49-1,9600\r\nHost,240,Other,X,Y,Z,300\r\n");

@@ -96,11 +96,10 @@ TEST(ListReader, LinesThatCannotBeReadAreWarnedAboutAndSkipped) {
                                "LIST:4: node number 0 is not a valid entry",
                                "LIST:5: number 'x' is not 0 to 65535",
                                "LIST:6: net number 0; its 1 line up to the next net skipped",
-                               "LIST:9: Point line before any node",
                                "LIST:10: unknown keyword 'Funny': read as a plain node",
                                "LIST:12: point number 0 is not a valid entry"}));
-  EXPECT_EQ(r.Addresses(), (Texts{"2:2/0", "2:9/0", "2:9/5", "2:9/6"}));
-  EXPECT_EQ(r.summary.skippedLines, 8u);
+  EXPECT_EQ(r.Addresses(), (Texts{"2:2/0", "2:9/0", "2:9/0.1", "2:9/5", "2:9/6"}));  // 2:9/0.1: the host's point
+  EXPECT_EQ(r.summary.skippedLines, 7u);
   EXPECT_EQ(r.summary.skippedBelowDamaged, 1u);  // line 7, below Host 0
 
   ReadOptions zone2;
@@ -197,6 +196,30 @@ TEST(ListReader, PointFormatPointlistListsOnlyThePoints) {
       "Point,5,P5,C,S,P,300\r\n",
       ListKind::kPointlist);
   EXPECT_EQ(r.Addresses(), (Texts{"2:280/1049.1", "2:280/1049.2", "2:280/100.5"}));
+}
+
+// Found by a user: a Point/4D pointlist lost 2,339 points listed under Host
+// lines ("Point line before any node"). A Zone, Region or Host line lists a
+// node (Z:N/0), and the Point lines below it are its points.
+TEST(ListReader, PointsUnderAZoneRegionOrHostLineAreThatNodesPoints) {
+  const std::string text =
+      "Zone,2,Z,C,S,P,300\r\n"
+      "Point,1,P,C,S,P,300\r\n"
+      "Region,24,R,C,S,P,300\r\n"
+      "Point,2,P,C,S,P,300\r\n"
+      "Host,280,H,C,S,P,300\r\n"
+      "Point,3,P,C,S,P,300\r\n"
+      "Point,4,P,C,S,P,300\r\n"
+      ",1049,B,C,S,P,300\r\n"
+      "Point,5,P,C,S,P,300\r\n";
+  const ReadResult points = Read(text, ListKind::kPointlist);
+  EXPECT_EQ(points.Addresses(), (Texts{"2:2/0.1", "2:24/0.2", "2:280/0.3", "2:280/0.4", "2:280/1049.5"}));
+  EXPECT_TRUE(points.warnings.empty());
+  EXPECT_EQ(points.summary.skippedLines, 0u);
+  const ReadResult nodelist = Read(text);
+  EXPECT_EQ(nodelist.Addresses(), (Texts{"2:2/0", "2:2/0.1", "2:24/0", "2:24/0.2", "2:280/0", "2:280/0.3", "2:280/0.4",
+                                         "2:280/1049", "2:280/1049.5"}));
+  EXPECT_EQ(nodelist.systems[5].region, 24);
 }
 
 // Found by review: a damaged line that opens others (a zone, a region, a net,

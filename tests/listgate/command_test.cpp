@@ -162,7 +162,8 @@ TEST(CommandTest, HelpEndsWithTheManualPage) {
                                         {"screen --help", "See listgate-screen(1)"},
                                         {"compile --help", "See listgate-compile(1)."},
                                         {"lookup --help", "See listgate-lookup(1)."},
-                                        {"check --help", "See listgate-check(1)."}}) {
+                                        {"check --help", "See listgate-check(1)."},
+                                        {"update --help", "See listgate-update(1)."}}) {
     const ProcessResult result = RunIn(area.path(""), CommandPath() + " " + arguments);
     EXPECT_EQ(result.exitCode, 0) << arguments;
     const std::size_t at = result.out.rfind(page);

@@ -9,6 +9,7 @@
 #include "fidonet/little_endian.h"
 #include "fidonet/numbers.h"
 #include "jam/jam_address.h"
+#include "fidonet/shown_text.h"
 #include "jam/jam_attributes.h"
 #include "jam/jam_kludges.h"
 #include "jam/jam_layout.h"
@@ -114,9 +115,11 @@ NewMessage ComposeNotice(const MessageHeader& header, std::string_view body, std
   notice.header.subfields = {
       {kSubfieldOAddress, 0, FormatJamAddress(header.orig)},
       {kSubfieldDAddress, 0, FormatJamAddress(header.dest)},
-      {kSubfieldSenderName, 0, std::string(FieldText(header.from))},
-      {kSubfieldReceiverName, 0, std::string(FieldText(header.to))},
-      {kSubfieldSubject, 0, std::string(FieldText(header.subject))},
+      // A name may be a stranger's (the addressee of a return notice):
+      // stored with its control characters shown, whatever the module passed.
+      {kSubfieldSenderName, 0, fidonet::ShownText(FieldText(header.from))},
+      {kSubfieldReceiverName, 0, fidonet::ShownText(FieldText(header.to))},
+      {kSubfieldSubject, 0, fidonet::ShownText(FieldText(header.subject))},
       {kSubfieldMsgId, 0, fidonet::AddressText(header.orig) + " " + serialText},
   };
   // Our MSGID is the notice's identity (the next run looks for it): one of

@@ -42,7 +42,8 @@ std::string ModuleTextOf(const HeaderRecord& header, std::string_view storedText
 std::uint64_t Fingerprint(const HeaderRecord& header);
 
 // A new message for a notice the module wrote. Subfields: OADDRESS and
-// DADDRESS with their points, SENDERNAME, RECEIVERNAME, SUBJECT, MSGID
+// DADDRESS with their points, SENDERNAME, RECEIVERNAME, SUBJECT (control
+// characters shown as "@", fidonet/shown_text.h), MSGID
 // "<orig> <serial, 8 hex digits>", then the kludges of the module's text as
 // subfields (INTL, FMPT and TOPT dropped: the addresses say it). Attribute:
 // Local and TypeNet, the JAM bits of the module's word and of FLAGS words.

@@ -8,6 +8,7 @@
 #include "fidonet/fido_date.h"
 #include "fidonet/fnv1a.h"
 #include "fidonet/little_endian.h"
+#include "fidonet/shown_text.h"
 #include "msgarea/kludges.h"
 
 namespace listgate::msgarea {
@@ -121,9 +122,11 @@ StoredMessage ComposeNotice(const MessageHeader& header, std::string_view body, 
                             std::time_t now) {
   StoredMessage message;
   RawHeader& raw = message.header;
-  StoreString(raw, kFromOffset, kFromSize, FieldText(header.from));
-  StoreString(raw, kToOffset, kToSize, FieldText(header.to));
-  StoreString(raw, kSubjectOffset, kSubjectSize, FieldText(header.subject));
+  // A name may be a stranger's (the addressee of a return notice): stored
+  // with its control characters shown, whatever the module passed.
+  StoreString(raw, kFromOffset, kFromSize, fidonet::ShownText(FieldText(header.from)));
+  StoreString(raw, kToOffset, kToSize, fidonet::ShownText(FieldText(header.to)));
+  StoreString(raw, kSubjectOffset, kSubjectSize, fidonet::ShownText(FieldText(header.subject)));
   // The module's stamp, else the clock's; a clock outside the years a
   // DateTime can show gives the first moment it can.
   std::optional<std::string> date = FormatFidoDate(header.written);

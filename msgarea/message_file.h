@@ -86,7 +86,8 @@ bool HasDateStamps(const RawHeader& header);
 MessageHeader ModuleHeaderOf(const StoredMessage& message, std::uint16_t ourZone, std::time_t arrivedAt);
 
 // A new message for a notice the module wrote: the header built from the
-// module's record (zones and points in bytes 176-183), then INTL, FMPT/TOPT
+// module's record (zones and points in bytes 176-183; control characters of
+// names and subject shown as "@", fidonet/shown_text.h), then INTL, FMPT/TOPT
 // for non-zero points, MSGID with `serial`, then `body` as given. The file
 // ends with exactly one NUL after the body's text.
 StoredMessage ComposeNotice(const MessageHeader& header, std::string_view body, std::uint32_t serial,

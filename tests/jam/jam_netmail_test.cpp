@@ -250,6 +250,23 @@ TEST(JamNetmailTest, ARewriteChangesTheWordsBitsAndThePointOnly) {
   EXPECT_EQ(marked.fixed.attribute, kAttrLocal | kAttrTypeNet | kAttrCrash | kAttrDirect | kAttrSent | kAttrOrphan);
   EXPECT_EQ(marked.subfields, header.subfields);
   const HeaderRecord readdressed = RewriteHeader(header, ATTR_LOCAL | ATTR_CRASH, 0);
+// A module hands names as it got them; a stranger's CR and SOH in a JAM
+// name or subject is written out as a line by tools that export the base.
+TEST(JamNetmailTest, ANoticesNamesAndSubjectShowTheirControlCharacters) {
+  MessageHeader header{};
+  std::strcpy(header.from, "List\x7fGate");
+  std::strcpy(header.to, "Evil\r\x01INTL 1:1/1 2:2/2");
+  std::strcpy(header.subject, "Hi\r\x01MSGID: 1:1/1 1\r\x01" "FLAGS CFM");
+  header.orig = {2, 240, 1, 0};
+  header.dest = {2, 240, 5, 0};
+  const NewMessage notice = ComposeNotice(header, std::string("x\r") + '\0', 1, 0);
+  EXPECT_EQ(notice.header.First(kSubfieldSenderName), "List@Gate");
+  EXPECT_EQ(notice.header.First(kSubfieldReceiverName), "Evil@@INTL 1:1/1 2:2/2");
+  EXPECT_EQ(notice.header.First(kSubfieldSubject), "Hi@@MSGID: 1:1/1 1@@FLAGS CFM");
+  EXPECT_EQ(notice.header.First(kSubfieldMsgId), "2:240/1 00000001");
+  EXPECT_EQ(notice.header.fixed.attribute, kAttrLocal | kAttrTypeNet);
+}
+
   EXPECT_EQ(readdressed.fixed, header.fixed);
   EXPECT_EQ(readdressed.First(kSubfieldDAddress), "2:250/3@fidonet");
   // Bits of the word the module cleared are cleared.

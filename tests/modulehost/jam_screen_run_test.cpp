@@ -196,6 +196,31 @@ TEST(JamScreenRunTest, ANoticeQuotesAJamOriginalAsItQuotesAMsgOne) {
   EXPECT_EQ(jamTexts, msgTexts);
 }
 
+// A stranger's From and Subject holding CR and SOH once gave our JAM notice
+// ConfirmReq, a second MSGID and a receiver name with raw CR and SOH.
+TEST(JamScreenRunTest, AStrangersFromAndSubjectNeverWriteOurControlLines) {
+  JamScreenFixture area;
+  NewMessage evil = JamNetmail("Evil\r\x01INTL 1:1/1 2:2/2", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, kAttrLocal, "Hi\r");
+  for (Subfield& subfield : evil.header.subfields) {
+    if (subfield.loId == kSubfieldSubject) subfield.data = "Hi\r\x01MSGID: 1:1/1 12345678\r\x01" "FLAGS CFM";
+  }
+  area.Put({evil});
+  const Stored before = area.Messages();
+  EXPECT_EQ(area.Run(area.RealConfig()).notices, 1);
+  const Stored notices = NewMessages(before, area.Messages());
+  ASSERT_EQ(notices.size(), 1u);
+  const JamStored& notice = notices.begin()->second;
+  EXPECT_EQ(notice.header.fixed.attribute, kAttrLocal | kAttrTypeNet);
+  EXPECT_EQ(notice.header.First(kSubfieldReceiverName), "Evil@@INTL 1:1/1 2:2/2");
+  EXPECT_EQ(notice.header.First(kSubfieldDAddress), "2:240/5");
+  std::vector<std::uint16_t> ids;
+  for (const Subfield& subfield : notice.header.subfields) ids.push_back(subfield.loId);
+  EXPECT_EQ(ids, (std::vector<std::uint16_t>{kSubfieldOAddress, kSubfieldDAddress, kSubfieldSenderName,
+                                             kSubfieldReceiverName, kSubfieldSubject, kSubfieldMsgId}));
+  EXPECT_EQ(notice.text.find('\x01'), std::string::npos);
+  EXPECT_NE(notice.text.find("Subj: Hi@@MSGID: 1:1/1 12345678@@FLAGS CFM\r"), std::string::npos);
+}
+
 TEST(JamScreenRunTest, KillDeletesTheMessageOnceItsNoticeIsStored) {
   JamScreenFixture area;
   area.PutOnePerOutcome();

@@ -97,6 +97,37 @@ TEST(ScreenRunTest, EachOutcomeIsCarriedOut) {
   EXPECT_NE(msgarea::ReadKludges(toCarl.text).msgid, msgarea::ReadKludges(notices.at("8.msg").text).msgid);
 }
 
+// The control lines of a text, each once per line that starts with SOH.
+std::multiset<std::string> ControlLines(const std::string& text) {
+  std::multiset<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\r', start), text.size());
+    if (text[start] == '\x01') lines.insert(text.substr(start + 1, text.find(' ', start) - start - 1));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A stranger's From and Subject holding CR and SOH once gave our notice a
+// second INTL (routed where the stranger chose), a MSGID in our name and
+// FLAGS CFM. The notice carries our control lines alone, and the names shown.
+TEST(ScreenRunTest, AStrangersFromAndSubjectNeverWriteOurControlLines) {
+  ScreenFixture area;
+  RawMessage evil = Netmail("Evil\r\x01INTL 1:1/1 2:2/2", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "Hi\r");
+  evil.subject = "Hi\r\x01MSGID: 1:1/1 12345678\r\x01" "FLAGS CFM";
+  area.Put("2.msg", evil);
+  const auto before = area.Messages();
+  EXPECT_EQ(area.Run(area.RealConfig()).notices, 1);
+  const auto notices = NewMessages(before, area.Messages());
+  ASSERT_EQ(notices.size(), 1u);
+  const msgarea::StoredMessage& notice = notices.begin()->second;
+  EXPECT_EQ(ControlLines(notice.text), (std::multiset<std::string>{"INTL", "MSGID:"})) << notice.text;
+  EXPECT_EQ(notice.text.rfind("\x01INTL 2:240/5 2:240/1\r\x01MSGID: 2:240/1 ", 0), 0u);
+  EXPECT_EQ(msgarea::HeaderString(notice.header, msgarea::kToOffset, msgarea::kToSize), "Evil@@INTL 1:1/1 2:2/2");
+  EXPECT_NE(notice.text.find("From: Evil@@INTL 1:1/1 2:2/2 (2:240/5.0)\r"), std::string::npos);
+  EXPECT_NE(notice.text.find("Subj: Hi@@MSGID: 1:1/1 12345678@@FLAGS CFM\r"), std::string::npos);
+}
+
 TEST(ScreenRunTest, KillDeletesTheMessageOnceItsNoticeIsStored) {
   ScreenFixture area;
   area.PutOnePerOutcome();

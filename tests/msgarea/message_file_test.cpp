@@ -180,6 +180,22 @@ TEST(MessageFileTest, NoticeCarriesIntlPointsMsgidAndTheBodyAsGiven) {
   EXPECT_EQ(fidonet::LoadLe16(reread.header.data() + kDestPointOffset), 7);
 }
 
+// A module hands names as it got them; a stranger's CR and SOH must not
+// stand in the header of our notice, where a packer copies them out.
+TEST(MessageFileTest, ANoticesHeaderShowsTheControlCharactersOfAStrangersNames) {
+  MessageHeader header = NoticeHeader({2, 240, 1, 0}, {2, 240, 9, 0});
+  std::strcpy(header.from, "Li\x7fst\tGate");
+  std::strcpy(header.to, "Evil\r\x01INTL 1:1/1 2:2/2");
+  std::strcpy(header.subject, "Hi\r\x01" "FLAGS CFM\n");
+  const StoredMessage notice = ComposeNotice(header, std::string("x\r") + '\0', 1, 0);
+  EXPECT_EQ(HeaderString(notice.header, kFromOffset, kFromSize), "Li@st@Gate");
+  EXPECT_EQ(HeaderString(notice.header, kToOffset, kToSize), "Evil@@INTL 1:1/1 2:2/2");
+  EXPECT_EQ(HeaderString(notice.header, kSubjectOffset, kSubjectSize), "Hi@@FLAGS CFM@");
+  // 8-bit names pass as they are.
+  std::strcpy(header.to, "J\xfcrgen M\x81ller");
+  EXPECT_EQ(HeaderString(ComposeNotice(header, "x", 1, 0).header, kToOffset, kToSize), "J\xfcrgen M\x81ller");
+}
+
 TEST(MessageFileTest, NoticeFromAPointCarriesFmptAndItsPointInTheMsgid) {
   const StoredMessage notice =
       ComposeNotice(NoticeHeader({2, 240, 1, 5}, {2, 240, 9, 0}), std::string("x\r") + '\0', 1, 0);

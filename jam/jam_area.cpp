@@ -341,9 +341,13 @@ std::vector<ChangeResult> JamArea::Commit() {
   return results;
 }
 
-void JamArea::Finish() {
-  if (Status status = base_->Sync(); !status.ok()) log_('!', "cannot sync the JAM base: " + status.reason());
-  book_.Finish();
+int JamArea::Finish() {
+  int failures = 0;
+  if (Status status = base_->Sync(); !status.ok()) {
+    log_('!', "cannot sync the JAM base: " + status.reason());
+    ++failures;
+  }
+  return failures + book_.Finish();
 }
 
 }  // namespace listgate::jam

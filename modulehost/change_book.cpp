@@ -55,6 +55,7 @@ void ChangeBook::FinishPending(std::vector<ChangeIntent> pending, const std::fun
       Remember(intent.name, intent.fingerprint);
     } else {
       inHand_.insert(intent.fingerprint);
+      ++earlierUnfinished_;
       unfinished_.push_back(std::move(intent));
     }
   }
@@ -145,16 +146,20 @@ void ChangeBook::Remember(const std::string& name, std::uint64_t fingerprint) {
   }
 }
 
-void ChangeBook::Finish() {
+int ChangeBook::Finish() {
+  // Changes an earlier run left and this one could not finish either fail on
+  // every run until they are done: their notice is out, their message is not
+  // marked, and a tosser's scan would export it.
+  int failures = earlierUnfinished_;
   // The record, serial included, is durable before the journal goes: the
   // journal alone may know the serials the run gave out.
   const int error = record_.Compact([this](std::uint64_t fingerprint) { return present_.count(fingerprint) != 0; },
                                     true);
   if (error != 0) {
     log_('!', std::string("cannot rewrite the record of screened messages: ") + Reason(error));
-    return;
+    return failures + 1;
   }
-  if (!journalUsed_) return;
+  if (!journalUsed_) return failures;
   std::vector<std::string> left;
   for (const ChangeIntent& intent : unfinished_) left.push_back(EncodeIntent(intent));
   if (const int failed = journal_.Replace(left); failed != 0) {
@@ -163,3 +168,5 @@ void ChangeBook::Finish() {
 }
 
 }  // namespace listgate::modulehost
+    ++failures;
+  return failures;

@@ -92,7 +92,10 @@ class ChangeBook {
   // A message there now and screened.
   void Remember(const std::string& name, std::uint64_t fingerprint);
 
-  void Finish();
+  // Answers the failures of the run not counted in a ChangeResult: each change
+  // an earlier run began that stays unfinished, and a rewrite of the record or
+  // of the journal that failed.
+  int Finish();
 
  private:
   // Notes `done` in the journal once the record holds what they screened.
@@ -111,3 +114,4 @@ class ChangeBook {
 }  // namespace listgate::modulehost
 
 #endif  // LISTGATE_MODULEHOST_CHANGE_BOOK_H
+  int earlierUnfinished_ = 0;             // of the changes an earlier run began

@@ -270,11 +270,13 @@ void MsgArea::LogNumberingWarning() {
   if (const std::string warning = area_.TakeNumberingWarning(); !warning.empty()) log_('!', warning);
 }
 
-void MsgArea::Finish() {
+int MsgArea::Finish() {
+  int failures = 0;
   if (const int error = area_.Sync(); error != 0) {
     log_('!', std::string("cannot sync the netmail directory: ") + Reason(error));
   }
-  book_.Finish();
+  return failures + book_.Finish();
 }
 
 }  // namespace listgate::msgarea
+    ++failures;

@@ -52,7 +52,7 @@ class MsgArea final : public modulehost::Area {
   std::vector<modulehost::ChangeResult> Commit() override;
   std::size_t StagedBytes() const override { return stagedBytes_; }
   std::size_t MaxNoticeSize() const override { return kMaxNoticeSize; }
-  void Finish() override;
+  int Finish() override;
 
  private:
   // What Read learnt of a message that a change may need later.

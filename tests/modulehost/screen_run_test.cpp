@@ -2,6 +2,7 @@
 // once across runs, the dry run, and whole-or-nothing changes under faults.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include <sys/stat.h>
@@ -283,14 +284,16 @@ RawMessage BounceOfSize(std::size_t fileSize) {
 // A message just under the size limit failed on every run with no reason:
 // its notice, the message and an explanation, passed the limit the module's
 // notices were kept to; or, a little smaller, was stored as a file larger
-// than the area reads, damaged to every later run.
+// than the area reads, damaged to every later run. Then, saying why, it still
+// failed on every run for ever (exit 3 each time). Such a notice leaves the
+// text out, as HeaderOnly does, and the log says why.
 TEST(ScreenRunTest, AMessageTooLargeForItsNoticeSaysWhyAndNoFileIsLargerThanTheAreaReads) {
   struct Case {
     const char* name;
     std::string module;
     std::vector<std::vector<std::string>> lines;
     std::size_t fileSize;
-    bool stored;
+    bool whole;  // the notice carries the text; else its control lines and the line that says it was left out
   };
   ScreenFixture paths;
   const Case cases[] = {
@@ -305,20 +308,30 @@ TEST(ScreenRunTest, AMessageTooLargeForItsNoticeSaysWhyAndNoFileIsLargerThanTheA
     area.Put("3.msg", BounceOfSize(c.fileSize));
     auto config = area.Config(c.lines);
     if (c.module == RealModulePath()) config = area.RealConfig();
+    const auto before = area.Messages();
     const modulehost::ScreenSummary summary = area.Run(config, c.module);
-    EXPECT_EQ(summary.notices, c.stored ? 1 : 0) << c.name;
-    EXPECT_EQ(summary.failed, c.stored ? 0 : 1) << c.name;
-    if (!c.stored) {
-      EXPECT_NE(area.Log().find(" LGAT 3.msg: its notice could not be stored (the notice would be larger than " +
-                                std::to_string(msgarea::kMaxNoticeSize) + " bytes, the most the area stores); the "
-                                "message is left as it was and will be screened again\n"),
-                std::string::npos)
-          << c.name;
-    }
+    EXPECT_EQ(summary.notices, 1) << c.name;
+    EXPECT_EQ(summary.failed, 0) << c.name;
+    const auto notices = NewMessages(before, area.Messages());
+    ASSERT_EQ(notices.size(), 1u) << c.name;
+    const std::string& text = notices.begin()->second.text;
+    const std::string leftOut =
+        "@INTL 2:999/4 2:240/5\r@MSGID: 2:240/5 00000003\r"
+        "The text of this message was left out. | Der Text dieser Nachricht wurde weggelassen.\r";
+    EXPECT_EQ(text.find(leftOut) != std::string::npos, !c.whole) << c.name;
+    EXPECT_EQ(text.find(std::string(1000, 'x')) != std::string::npos, c.whole) << c.name;
+    EXPECT_EQ(area.Log().find(" LGAT 3.msg: its notice leaves the text out, as HeaderOnly does (the notice would be "
+                              "larger than " + std::to_string(msgarea::kMaxNoticeSize) + " bytes, the most the area "
+                              "stores)\n") != std::string::npos,
+              !c.whole)
+        << c.name;
     for (const auto& [name, bytes] : area.Messages()) {
       EXPECT_LE(bytes.size(), msgarea::kMaxMessageFileSize) << c.name << ": " << name;
     }
-    EXPECT_EQ(area.Run(config, c.module).damaged, 0) << c.name;
+    const modulehost::ScreenSummary next = area.Run(config, c.module);
+    EXPECT_EQ(next.damaged, 0) << c.name;
+    EXPECT_EQ(next.failed, 0) << c.name;
+    EXPECT_EQ(next.screened, 0) << c.name;
   }
 }
 
@@ -648,6 +661,104 @@ TEST(ScreenRunTest, TheNextRunFinishesWhatAFailedWriteLeft) {
   EXPECT_EQ(second.screened, 0);
   EXPECT_EQ(AttrOf(area.Messages().at("3.msg")), AttrOf(before.at("3.msg")) | ATTR_SENT | ATTR_ORPHAN);
   EXPECT_NE(area.Log().find("3.msg rewritten, which an earlier run began"), std::string::npos);
+}
+
+// The system's file system, but for the operations `fails` answers an error
+// for (0: carried out): which operation, and on what path.
+class FailingWhere final : public files::FileSystem {
+ public:
+  using Rule = std::function<int(const std::string& operation, const std::string& path)>;
+  explicit FailingWhere(Rule fails) : fails_(std::move(fails)) {}
+  int CreateNew(const std::string& path, unsigned mode, std::unique_ptr<files::NewFile>& file) override {
+    if (const int error = fails_("CreateNew", path)) return error;
+    return real_.CreateNew(path, mode, file);
+  }
+  int Append(const std::string& path, std::span<const std::uint8_t> bytes) override {
+    if (const int error = fails_("Append", path)) return error;
+    return real_.Append(path, bytes);
+  }
+  int Link(const std::string& from, const std::string& to) override {
+    if (const int error = fails_("Link", to)) return error;
+    return real_.Link(from, to);
+  }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    if (const int error = fails_("RenameNoReplace", to)) return error;
+    return real_.RenameNoReplace(from, to);
+  }
+  int WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    if (const int error = fails_("WriteAt", path)) return error;
+    return real_.WriteAt(path, offset, bytes);
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    if (const int error = fails_("Rename", to)) return error;
+    return real_.Rename(from, to);
+  }
+  int Unlink(const std::string& path) override {
+    if (const int error = fails_("Unlink", path)) return error;
+    return real_.Unlink(path);
+  }
+  int SyncDirectory(const std::string& path) override {
+    if (const int error = fails_("SyncDirectory", path)) return error;
+    return real_.SyncDirectory(path);
+  }
+  int SyncFile(const std::string& path) override {
+    if (const int error = fails_("SyncFile", path)) return error;
+    return real_.SyncFile(path);
+  }
+  int SyncFileSystem(const std::string& path) override {
+    if (const int error = fails_("SyncFileSystem", path)) return error;
+    return real_.SyncFileSystem(path);
+  }
+
+ private:
+  Rule fails_;
+  files::PosixFileSystem real_;
+};
+
+// A change left unfinished (here: a message whose mark cannot be written)
+// failed the run that met it, and every later run then said "0 failed" and
+// exited 0 while the log said the change was still unfinished: its notice
+// had gone, its message stayed unmarked, and a scan exported it. Every run
+// counts it as failed until one finishes it.
+TEST(ScreenRunTest, AnUnfinishedChangeFailsEveryRunUntilOneFinishesIt) {
+  ScreenFixture area;
+  area.Put("3.msg", Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "Bounce\r", 3));
+  // 3.msg refuses every change, as an immutable file does: its mark written
+  // in place, and its replacement renamed over it.
+  FailingWhere noMarks([](const std::string& operation, const std::string& path) {
+    return (operation == "WriteAt" || operation == "Rename") && path.ends_with("/3.msg") ? EPERM : 0;
+  });
+  const modulehost::ScreenSummary first = area.Run(area.RealConfig(), noMarks);
+  EXPECT_EQ(first.notices, 1);
+  EXPECT_EQ(first.failed, 1);
+  for (int run = 2; run <= 3; ++run) {
+    const modulehost::ScreenSummary later = area.Run(area.RealConfig(), noMarks);
+    EXPECT_EQ(later.notices, 0) << run;
+    EXPECT_EQ(later.failed, 1) << run;
+    EXPECT_NE(area.Log().find("1 changes an earlier run began are still unfinished"), std::string::npos);
+    EXPECT_EQ(area.Log().find(" 0 failed"), std::string::npos) << run;
+  }
+  const modulehost::ScreenSummary finished = area.Run(area.RealConfig());
+  EXPECT_EQ(finished.failed, 0);
+  EXPECT_EQ(finished.notices, 0);
+  EXPECT_EQ(AttrOf(area.Messages().at("3.msg")), ATTR_LOCAL | ATTR_SENT | ATTR_ORPHAN);
+  EXPECT_EQ(area.Run(area.RealConfig()).failed, 0);
+}
+
+// The record of screened messages rewritten at the end of a run could fail
+// (a full disk) and the run still reported success.
+TEST(ScreenRunTest, AFailedRewriteOfTheRecordFailsTheRun) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  FailingWhere noRecord([](const std::string& operation, const std::string& path) {
+    return operation == "Rename" && path.ends_with(msgarea::kScreenedRecordName) ? ENOSPC : 0;
+  });
+  const modulehost::ScreenSummary summary = area.Run(area.RealConfig(), noRecord);
+  EXPECT_EQ(summary.notices, 2);
+  EXPECT_EQ(summary.failed, 1);
+  EXPECT_NE(area.Log().find("cannot rewrite the record of screened messages: No space left on device"),
+            std::string::npos);
+  EXPECT_EQ(area.Run(area.RealConfig()).failed, 0);
 }
 
 // A run that cannot see its nodelist would answer "unlisted" for every node

@@ -6,10 +6,11 @@
 
 #include "fidonet/address.h"
 #include "fidonet/fnv1a.h"
+#include "fidonet/message_body.h"
 #include "fidonet/little_endian.h"
 #include "fidonet/numbers.h"
-#include "jam/jam_address.h"
 #include "fidonet/shown_text.h"
+#include "jam/jam_address.h"
 #include "jam/jam_attributes.h"
 #include "jam/jam_kludges.h"
 #include "jam/jam_layout.h"
@@ -100,6 +101,13 @@ std::uint64_t Fingerprint(const HeaderRecord& header) {
   Mix(hash, NodePartOf(header.First(kSubfieldDAddress)));
   Mix(hash, header.First(kSubfieldMsgId));
   return hash;
+}
+
+std::uint64_t Fingerprint(const HeaderRecord& header, std::string_view storedText) {
+  const std::uint64_t hash = Fingerprint(header);
+  // A MSGID is unique; without one, two messages alike in every header field
+  // differ in their body, if at all.
+  return header.Has(kSubfieldMsgId) ? hash : fidonet::MixBody(storedText.substr(0, storedText.find('\0')), hash);
 }
 
 NewMessage ComposeNotice(const MessageHeader& header, std::string_view body, std::uint32_t serial, std::time_t now) {

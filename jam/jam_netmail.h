@@ -38,7 +38,13 @@ std::string ModuleTextOf(const HeaderRecord& header, std::string_view storedText
 
 // What identifies a message and what tossers never change: SENDERNAME,
 // RECEIVERNAME, SUBJECT, DateWritten, the zone:net/node of OADDRESS and
-// DADDRESS (not the points: readdressing removes one) and MSGID.
+// DADDRESS (not the points: readdressing removes one) and MSGID; for a
+// message without a MSGID, the body of its stored text too
+// (fidonet/message_body.h), so that two messages alike in every header field
+// are told apart.
+std::uint64_t Fingerprint(const HeaderRecord& header, std::string_view storedText);
+// The header's part alone: the fingerprint as records of earlier versions
+// hold it, and the whole of it for a message with a MSGID.
 std::uint64_t Fingerprint(const HeaderRecord& header);
 
 // A new message for a notice the module wrote. Subfields: OADDRESS and

@@ -15,6 +15,7 @@ ChangeBook::ChangeBook(std::string recordPath, std::string journalPath, files::F
 bool ChangeBook::Open(bool dryRun, const std::function<std::uint32_t(const std::string&)>& serialOf,
                       std::vector<ChangeIntent>& pending, std::string& reason) {
   pending.clear();
+  dryRun_ = dryRun;
   int bad = 0;
   if (const int error = record_.Load(bad); error != 0) {
     reason = "cannot read the record of screened messages " + record_.path() + ": " + Reason(error);
@@ -54,8 +55,8 @@ void ChangeBook::FinishPending(std::vector<ChangeIntent> pending, const std::fun
       done.push_back(EncodeDone(intent.id));
       Remember(intent.name, intent.fingerprint);
     } else {
-      inHand_.insert(intent.fingerprint);
       ++earlierUnfinished_;
+      inHand_.insert(intent.fingerprint);
       unfinished_.push_back(std::move(intent));
     }
   }
@@ -139,6 +140,13 @@ void ChangeBook::NoteDone(const std::vector<std::string>& done) {
   }
 }
 
+void ChangeBook::ClaimEarlier(const std::string& name, std::uint64_t earlier, std::uint64_t fingerprint) {
+  if (earlier == fingerprint || WasScreened(fingerprint) || !record_.WasScreened(earlier)) return;
+  if (!claimed_.insert(earlier).second) return;
+  adopted_.insert(fingerprint);
+  if (!dryRun_) Remember(name, fingerprint);
+}
+
 void ChangeBook::Remember(const std::string& name, std::uint64_t fingerprint) {
   present_.insert(fingerprint);
   if (const int error = record_.Remember(name, fingerprint, false); error != 0) {
@@ -164,9 +172,9 @@ int ChangeBook::Finish() {
   for (const ChangeIntent& intent : unfinished_) left.push_back(EncodeIntent(intent));
   if (const int failed = journal_.Replace(left); failed != 0) {
     log_('!', "cannot tidy the journal " + journal_.path() + ": " + Reason(failed));
+    ++failures;
   }
+  return failures;
 }
 
 }  // namespace listgate::modulehost
-    ++failures;
-  return failures;

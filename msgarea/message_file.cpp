@@ -8,6 +8,7 @@
 #include "fidonet/fido_date.h"
 #include "fidonet/fnv1a.h"
 #include "fidonet/little_endian.h"
+#include "fidonet/message_body.h"
 #include "fidonet/shown_text.h"
 #include "msgarea/kludges.h"
 
@@ -177,7 +178,9 @@ bool IsHighWaterRecord(const StoredMessage& message) {
   return message.text.empty();
 }
 
-std::uint64_t Fingerprint(const StoredMessage& message) {
+namespace {
+
+std::uint64_t HeaderFingerprint(const StoredMessage& message, const std::string& msgid) {
   std::uint64_t hash = fidonet::kFnv1aStart;
   const RawHeader& raw = message.header;
   Mix(hash, HeaderString(raw, kFromOffset, kFromSize));
@@ -187,8 +190,22 @@ std::uint64_t Fingerprint(const StoredMessage& message) {
   for (const std::size_t offset : {kDestNodeOffset, kOrigNodeOffset, kOrigNetOffset, kDestNetOffset}) {
     Mix(hash, std::string_view(reinterpret_cast<const char*>(raw.data() + offset), 2));
   }
-  Mix(hash, ReadKludges(message.text).msgid);
+  Mix(hash, msgid);
   return hash;
+}
+
+}  // namespace
+
+std::uint64_t Fingerprint(const StoredMessage& message) {
+  const std::string msgid = ReadKludges(message.text).msgid;
+  const std::uint64_t hash = HeaderFingerprint(message, msgid);
+  // A MSGID is unique; without one, two messages alike in every header field
+  // differ in their body, if at all.
+  return msgid.empty() ? fidonet::MixBody(message.text, hash) : hash;
+}
+
+std::uint64_t EarlierFingerprint(const StoredMessage& message) {
+  return HeaderFingerprint(message, ReadKludges(message.text).msgid);
 }
 
 }  // namespace listgate::msgarea

@@ -109,8 +109,13 @@ StoredMessage RewriteStored(const StoredMessage& message, std::uint32_t attr, st
 bool IsHighWaterRecord(const StoredMessage& message);
 
 // A fingerprint of what identifies a message and what tossers never change:
-// names, subject, DateTime, header net/node numbers and the MSGID line.
+// names, subject, DateTime, header net/node numbers and the MSGID line; for a
+// message without a MSGID, its body too (fidonet/message_body.h), so that
+// two messages alike in every header field are told apart.
 std::uint64_t Fingerprint(const StoredMessage& message);
+// The fingerprint as records of earlier versions hold it: without the body.
+// The same as Fingerprint for a message with a MSGID.
+std::uint64_t EarlierFingerprint(const StoredMessage& message);
 
 }  // namespace listgate::msgarea
 

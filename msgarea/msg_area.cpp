@@ -83,6 +83,7 @@ bool MsgArea::FinishPending(std::vector<ChangeIntent> pending, std::string& reas
 // the area carries), then its action, unless the message shows it already.
 // A notice found in the area is remembered as screened, as a run that is not
 // killed remembers it.
+    present.fingerprints.emplace(EarlierFingerprint(message), i);  // as a journal of an earlier version has it
 bool MsgArea::Finish(ChangeIntent& intent, Present& present) {
   for (const std::string& blob : intent.notices) {
     StoredMessage notice;
@@ -156,10 +157,16 @@ bool MsgArea::Read(std::size_t index, modulehost::AreaMessage& message, std::str
 }
 
 bool MsgArea::WasScreened(const modulehost::AreaMessage& message) const {
+  const auto [first, added] = filesRead_.emplace(std::pair(held_.facts.device, held_.facts.inode), entry.name);
+  if (!added) {
+    reason = "another name of " + first->second + " (a hard link to the same file), screened under that name";
+    return false;
+  }
   return book_.WasScreened(message.fingerprint);
 }
 
 void MsgArea::Stage(modulehost::Change change) {
+  book_.ClaimEarlier(entry.name, EarlierFingerprint(held_.stored), message.fingerprint);
   Staged staged;
   staged.change = std::move(change);
   if (staged.change.index != heldIndex_) {
@@ -252,6 +259,16 @@ std::vector<ChangeResult> MsgArea::Commit() {
       if (error != 0) book_.Fail(staged, "cannot delete it (" + Reason(error) + ")");
     }
   }
+    // By the name it read, on the file it read: a tool that renumbered the
+    // area meanwhile leaves the change to the next run, which finds the
+    // message by its fingerprint.
+    if (staged.change.action != Action::kKeep) {
+      if (error = area_.CheckSameFile(entry, staged.held.facts); error != 0) {
+        book_.Fail(staged, "cannot " + std::string(staged.change.action == Action::kDelete ? "delete" : "rewrite") +
+                               " it (" + Reason(error) + ")");
+        continue;
+      }
+    }
   // One sync for the names and the attribute words set in place.
   if (const int error = area_.SyncData(); error != 0) {
     for (Staged& staged : staged_) {

@@ -90,6 +90,9 @@ class MsgArea final : public modulehost::Area {
   Held held_;
   std::vector<Staged> staged_;
   std::size_t stagedBytes_ = 0;
+  // The file of each name read this run, by device and inode: a second name
+  // of one file (a hard link) is the same message, screened once.
+  std::map<std::pair<dev_t, ino_t>, std::string> filesRead_;
 };
 
 }  // namespace listgate::msgarea

@@ -181,6 +181,16 @@ std::string NetmailArea::TakeNumberingWarning() {
   warnedOfGaps_ = true;
   return "no message number left above " + std::to_string(numbers_.highest()) +
          ".msg; new messages take free numbers below it, above the high-water mark; renumber the area";
+int NetmailArea::CheckSameFile(const AreaEntry& entry, const FileFacts& facts) const {
+  struct stat status {};
+  const bool viaDirectory = lockFd_ >= 0;
+  if (::fstatat(viaDirectory ? lockFd_ : AT_FDCWD, (viaDirectory ? entry.name : PathOf(entry.name)).c_str(), &status,
+                AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno;
+  }
+  return status.st_dev == facts.device && status.st_ino == facts.inode ? 0 : kNotTheFileRead;
+}
+
 }
 
 std::string FailureText(int error) {
@@ -222,6 +232,7 @@ int NetmailArea::Remove(const AreaEntry& entry) {
   if (const int error = files_.Unlink(PathOf(entry.name)); error != 0) return error;
   unsynced_ = true;
   return 0;
+  if (error == kNotTheFileRead) return "its name names another file now: renumbered or replaced by another tool";
 }
 
 }  // namespace listgate::msgarea

@@ -64,6 +64,10 @@ class NetmailArea {
   // Writes a message under a temporary name in the area, for LinkNew or
   // ReplaceWith once its data is on the disk (synced here, or by the caller
   // for a whole batch).
+  // Whether the entry's name still names the file Read found (`facts`): a
+  // tool may have renumbered the area or replaced the file since. 0, or
+  // kNotTheFileRead, or the errno value of a name that cannot be examined.
+  int CheckSameFile(const AreaEntry& entry, const FileFacts& facts) const;
   int WriteAside(const StoredMessage& message, const files::FileAccess& access, bool syncData,
                  files::AtomicFile& file);
   // Gives a file written aside the next free number (as StoreNew numbers).
@@ -120,8 +124,8 @@ files::FileAccess NoticeAccessIn(const struct stat& folder);
 // What StoreNew and LinkNew answer when no number is left for a new message.
 inline constexpr int kNoNumberLeft = -1;
 
-// The words for what the area's operations answer: an errno value, or
-// kNoNumberLeft.
+// The words for what the area's operations answer: an errno value,
+// kNoNumberLeft or kNotTheFileRead.
 std::string FailureText(int error);
 
 // The number of a message file name: decimal without leading zeros, then
@@ -130,4 +134,6 @@ std::uint32_t MessageNumberOf(const std::string& name);
 
 }  // namespace listgate::msgarea
 
+// What CheckSameFile answers for a name that now names another file.
+inline constexpr int kNotTheFileRead = -2;
 #endif  // LISTGATE_MSGAREA_NETMAIL_AREA_H

@@ -200,6 +200,21 @@ TEST(JamNetmailTest, TheFingerprintIgnoresWhatTossersAndScreeningChange) {
   EXPECT_NE(Fingerprint(later), fingerprint);
 }
 
+// Two messages without a MSGID alike in every header field were one message
+// to the fingerprint. Their bodies tell them apart; with a MSGID, the
+// fingerprint is the header's alone, as records of earlier versions hold it.
+TEST(JamNetmailTest, WithoutAMsgidTheFingerprintTakesTheBody) {
+  HeaderRecord header = Netmail("Sysop", "Anna", "S");
+  ASSERT_TRUE(header.Has(kSubfieldMsgId));
+  EXPECT_EQ(Fingerprint(header, "Hello\r"), Fingerprint(header));
+  EXPECT_EQ(Fingerprint(header, "Hello\r"), Fingerprint(header, "Other\r"));
+  std::erase_if(header.subfields, [](const Subfield& subfield) { return subfield.loId == kSubfieldMsgId; });
+  EXPECT_NE(Fingerprint(header, "Hello\r"), Fingerprint(header, "Other\r"));
+  EXPECT_EQ(Fingerprint(header, "Hello\r"), Fingerprint(header, "Hello\r\n"));
+  EXPECT_EQ(Fingerprint(header, "Hello\r"), Fingerprint(header, std::string("Hello\r\0stale", 12)));
+  EXPECT_NE(Fingerprint(header, "Hello\r"), Fingerprint(header));
+}
+
 TEST(JamNetmailTest, ANoticeKeepsItsKludgesInSubfields) {
   MessageHeader header{};
   header.attr = ATTR_LOCAL | ATTR_KILL_SENT;
@@ -235,21 +250,6 @@ TEST(JamNetmailTest, ANoticeKeepsItsKludgesInSubfields) {
   EXPECT_EQ(SerialOfMsgId(notice.header.First(kSubfieldMsgId)), 0x6761c2f0u);
 }
 
-TEST(JamNetmailTest, ANoticeWithoutTheModulesDateTakesTheClock) {
-  MessageHeader header{};
-  header.orig = {2, 240, 1, 0};
-  header.dest = {2, 240, 5, 0};
-  const std::time_t now = 1797242400;
-  EXPECT_EQ(ComposeNotice(header, "x", 1, now).header.fixed.dateWritten, JamTimeOfLocal(now));
-}
-
-TEST(JamNetmailTest, ARewriteChangesTheWordsBitsAndThePointOnly) {
-  HeaderRecord header = WithSubfield(Netmail("S", "A", "S", kAttrLocal | kAttrTypeNet | kAttrCrash | kAttrDirect),
-                                     kSubfieldDAddress, "2:250/3.9@fidonet");
-  const HeaderRecord marked = RewriteHeader(header, ATTR_LOCAL | ATTR_CRASH | ATTR_SENT | ATTR_ORPHAN, 9);
-  EXPECT_EQ(marked.fixed.attribute, kAttrLocal | kAttrTypeNet | kAttrCrash | kAttrDirect | kAttrSent | kAttrOrphan);
-  EXPECT_EQ(marked.subfields, header.subfields);
-  const HeaderRecord readdressed = RewriteHeader(header, ATTR_LOCAL | ATTR_CRASH, 0);
 // A module hands names as it got them; a stranger's CR and SOH in a JAM
 // name or subject is written out as a line by tools that export the base.
 TEST(JamNetmailTest, ANoticesNamesAndSubjectShowTheirControlCharacters) {
@@ -267,6 +267,21 @@ TEST(JamNetmailTest, ANoticesNamesAndSubjectShowTheirControlCharacters) {
   EXPECT_EQ(notice.header.fixed.attribute, kAttrLocal | kAttrTypeNet);
 }
 
+TEST(JamNetmailTest, ANoticeWithoutTheModulesDateTakesTheClock) {
+  MessageHeader header{};
+  header.orig = {2, 240, 1, 0};
+  header.dest = {2, 240, 5, 0};
+  const std::time_t now = 1797242400;
+  EXPECT_EQ(ComposeNotice(header, "x", 1, now).header.fixed.dateWritten, JamTimeOfLocal(now));
+}
+
+TEST(JamNetmailTest, ARewriteChangesTheWordsBitsAndThePointOnly) {
+  HeaderRecord header = WithSubfield(Netmail("S", "A", "S", kAttrLocal | kAttrTypeNet | kAttrCrash | kAttrDirect),
+                                     kSubfieldDAddress, "2:250/3.9@fidonet");
+  const HeaderRecord marked = RewriteHeader(header, ATTR_LOCAL | ATTR_CRASH | ATTR_SENT | ATTR_ORPHAN, 9);
+  EXPECT_EQ(marked.fixed.attribute, kAttrLocal | kAttrTypeNet | kAttrCrash | kAttrDirect | kAttrSent | kAttrOrphan);
+  EXPECT_EQ(marked.subfields, header.subfields);
+  const HeaderRecord readdressed = RewriteHeader(header, ATTR_LOCAL | ATTR_CRASH, 0);
   EXPECT_EQ(readdressed.fixed, header.fixed);
   EXPECT_EQ(readdressed.First(kSubfieldDAddress), "2:250/3@fidonet");
   // Bits of the word the module cleared are cleared.

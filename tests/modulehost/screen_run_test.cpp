@@ -761,6 +761,109 @@ TEST(ScreenRunTest, AFailedRewriteOfTheRecordFailsTheRun) {
   EXPECT_EQ(area.Run(area.RealConfig()).failed, 0);
 }
 
+// Two names hard-linked to one file gave two notices for one message before
+// its change was refused. The second name is found before any notice.
+TEST(ScreenRunTest, TwoNamesOfOneFileGiveOneNotice) {
+  ScreenFixture area;
+  area.Put("3.msg", Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "Bounce\r", 3));
+  ASSERT_EQ(::link(area.message("3.msg").c_str(), area.message("5.msg").c_str()), 0);
+  const auto before = area.Messages();
+  const modulehost::ScreenSummary summary = area.Run(area.RealConfig());
+  EXPECT_EQ(summary.notices, 1);
+  EXPECT_EQ(summary.screened, 1);
+  EXPECT_EQ(summary.failed, 0);
+  EXPECT_EQ(NewMessages(before, area.Messages()).size(), 1u);
+  EXPECT_NE(area.Log().find("5.msg: another name of 3.msg (a hard link to the same file), screened under that name"),
+            std::string::npos)
+      << area.Log();
+  EXPECT_EQ(AttrOf(area.Messages().at("5.msg")), ATTR_LOCAL | ATTR_SENT | ATTR_ORPHAN);
+  EXPECT_EQ(area.Run(area.RealConfig()).notices, 0);
+}
+
+// A tool that renumbers the area between the run's reading of a message and
+// its change had the change made to whatever now bore the name. The change
+// checks it is the same file, and the next run finds the message where it is.
+TEST(ScreenRunTest, AChangeActsOnTheFileItReadNotOnANameRenumberedMeanwhile) {
+  ScreenFixture area;
+  area.Put("3.msg", Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "Bounce\r", 3));
+  const RawMessage other = Netmail("Anna", {2, 240, 5, 0}, "Bert", {2, 240, 9, 0}, ATTR_LOCAL, "Listed\r", 4);
+  bool renumbered = false;
+  // Once the run notes its changes in the journal, a tool renumbers: 3.msg
+  // becomes 9.msg, and another message takes the number 3.
+  FailingWhere renumbering([&](const std::string& operation, const std::string& path) {
+    if (!renumbered && operation == "Append" && path.ends_with(msgarea::kJournalName)) {
+      renumbered = true;
+      std::filesystem::rename(area.message("3.msg"), area.message("9.msg"));
+      WriteBytes(area.message("3.msg"), other.Bytes());
+    }
+    return 0;
+  });
+  const modulehost::ScreenSummary first = area.Run(area.RealConfig(), renumbering);
+  ASSERT_TRUE(renumbered);
+  EXPECT_EQ(first.notices, 1);
+  EXPECT_EQ(first.failed, 1);
+  EXPECT_EQ(area.Messages().at("3.msg"), other.Bytes());
+  EXPECT_NE(area.Log().find("3.msg: cannot rewrite it (its name names another file now: renumbered or replaced by "
+                            "another tool); the next run finishes it"),
+            std::string::npos)
+      << area.Log();
+  const auto before = area.Messages();
+  const modulehost::ScreenSummary second = area.Run(area.RealConfig());
+  EXPECT_EQ(second.notices, 0);
+  EXPECT_EQ(second.failed, 0);
+  EXPECT_EQ(AttrOf(area.Messages().at("9.msg")), ATTR_LOCAL | ATTR_SENT | ATTR_ORPHAN);
+  EXPECT_EQ(AttrOf(area.Messages().at("3.msg")), ATTR_LOCAL);
+}
+
+// A new message without a MSGID, alike in names, subject and date to one
+// screened before (kept, marked), was taken for it and never screened.
+TEST(ScreenRunTest, ANewMessageAlikeInItsHeaderToOneScreenedBeforeIsScreened) {
+  ScreenFixture area;
+  RawMessage first = Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "", 3);
+  first.text = "\x01INTL 2:999/4 2:240/5\rFirst question\r";  // no MSGID
+  area.Put("3.msg", first);
+  EXPECT_EQ(area.Run(area.RealConfig()).notices, 1);
+  RawMessage second = first;
+  second.text = "\x01INTL 2:999/4 2:240/5\rSecond question\r";
+  area.Put("5.msg", second);
+  const modulehost::ScreenSummary run = area.Run(area.RealConfig());
+  EXPECT_EQ(run.screened, 1);
+  EXPECT_EQ(run.notices, 1);
+  EXPECT_EQ(AttrOf(area.Messages().at("5.msg")), ATTR_LOCAL | ATTR_SENT | ATTR_ORPHAN);
+}
+
+// The fingerprint of a message without a MSGID took its body; records of
+// earlier versions hold it without. A message on such a record is not
+// screened again (no second notice from a module that keeps its messages as
+// they are), and the record then knows it by its new fingerprint. The
+// earlier entry vouches for one message: one alike in its header is new.
+TEST(ScreenRunTest, ARecordOfAnEarlierVersionSendsNoSecondNotice) {
+  ScreenFixture area;
+  RawMessage old = Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "", 3);
+  old.text = "\x01INTL 2:999/4 2:240/5\rScreened long ago\r";  // no MSGID
+  area.Put("3.msg", old);
+  RawMessage alike = old;
+  alike.text = "\x01INTL 2:999/4 2:240/5\rNew\r";
+  area.Put("5.msg", alike);
+  const std::uint64_t earlier = msgarea::EarlierFingerprint(ParseBytes(old.Bytes()));
+  ASSERT_EQ(earlier, msgarea::EarlierFingerprint(ParseBytes(alike.Bytes())));
+  ASSERT_NE(earlier, msgarea::Fingerprint(ParseBytes(old.Bytes())));
+  char line[64];
+  std::snprintf(line, sizeof line, "3.msg %016llx\n", static_cast<unsigned long long>(earlier));
+  const std::string record = std::string("ListGate screened 1\nserial 00000010\n") + line;
+  WriteBytes(area.message(msgarea::kScreenedRecordName), std::vector<std::uint8_t>(record.begin(), record.end()));
+
+  const auto config = area.Config({{"Fake", "Notice"}});  // keeps its messages as they are
+  const modulehost::ScreenSummary first = area.Run(config, FakeModulePath());
+  EXPECT_EQ(first.seenBefore, 1);
+  EXPECT_EQ(first.screened, 1);  // 5.msg
+  EXPECT_EQ(first.notices, 1);
+  const modulehost::ScreenSummary second = area.Run(config, FakeModulePath());
+  EXPECT_EQ(second.screened, 0);
+  EXPECT_EQ(second.notices, 0);
+  EXPECT_EQ(second.seenBefore, 3);  // 3.msg, 5.msg and the notice
+}
+
 // A run that cannot see its nodelist would answer "unlisted" for every node
 // and bounce good mail: before anything is touched, every index the module
 // is given must be there and readable, and there must be one.

@@ -320,7 +320,38 @@ TEST(MessageFileTest, FingerprintsOfEarlierRunsStayAsTheyWere) {
   for (const Case& c : cases) {
     RawMessage raw;
     raw.text = c.text;
-    EXPECT_EQ(Fingerprint(Parse(raw.Bytes())), c.fingerprint) << c.name;
+    EXPECT_EQ(EarlierFingerprint(Parse(raw.Bytes())), c.fingerprint) << c.name;
+    // With a MSGID, the fingerprint is as it was; without, it takes the body.
+    const bool hasMsgid = c.text.find("MSGID") != std::string::npos;
+    EXPECT_EQ(Fingerprint(Parse(raw.Bytes())) == c.fingerprint, hasMsgid) << c.name;
+  }
+}
+
+// Two messages without a MSGID alike in every header field were one message
+// to the fingerprint: a new one was taken for one screened before. Their
+// bodies tell them apart; what tools add or change on the way does not.
+TEST(MessageFileTest, WithoutAMsgidTheFingerprintTakesTheBody) {
+  RawMessage raw;
+  raw.text = "\x01INTL 2:250/3 2:240/5\r\x01TOPT 7\rFirst line\rSecond line\r";
+  const std::uint64_t base = Fingerprint(Parse(raw.Bytes()));
+  struct Case {
+    const char* what;
+    std::string text;
+    bool same;
+  };
+  const Case cases[] = {
+      {"CR LF line ends", "\x01INTL 2:250/3 2:240/5\r\n\x01TOPT 7\r\nFirst line\r\nSecond line\r\n", true},
+      {"a Via line added", raw.text + "\x01Via 2:240/1 @20261216\r", true},
+      {"readdressed: TOPT gone", "\x01INTL 2:250/3 2:240/5\rFirst line\rSecond line\r", true},
+      {"another body", "\x01INTL 2:250/3 2:240/5\r\x01TOPT 7\rFirst line\rAnother line\r", false},
+      {"a line more", raw.text + "Third line\r", false},
+      {"no body", "\x01INTL 2:250/3 2:240/5\r\x01TOPT 7\r", false},
+  };
+  for (const Case& c : cases) {
+    RawMessage other = raw;
+    other.text = c.text;
+    EXPECT_EQ(Fingerprint(Parse(other.Bytes())) == base, c.same) << c.what;
+    EXPECT_EQ(EarlierFingerprint(Parse(other.Bytes())), EarlierFingerprint(Parse(raw.Bytes()))) << c.what;
   }
 }
 

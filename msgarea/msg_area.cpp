@@ -54,6 +54,15 @@ MsgArea::MsgArea(const std::string& directory, std::uint16_t ourZone, files::Fil
 bool MsgArea::Open(bool dryRun, std::string& reason) {
   dryRun_ = dryRun;
   if (!area_.Lock(reason)) return false;
+  // An area the run cannot change stops it before anything, as a JAM base
+  // it cannot open for writing does: no run could store a notice, and each
+  // would fail every message it bounces. A dry run changes nothing.
+  if (!dryRun) {
+    if (const int error = files_.CheckWritableFolder(area_.directory()); error != 0) {
+      reason = "cannot change the netmail directory " + area_.directory() + ": " + Reason(error);
+      return false;
+    }
+  }
   const auto serialOf = [](const std::string& blob) -> std::uint32_t {
     StoredMessage notice;
     return ParseBlob(blob, notice) ? SerialOf(ReadKludges(notice.text).msgid) : 0;
@@ -74,6 +83,7 @@ bool MsgArea::FinishPending(std::vector<ChangeIntent> pending, std::string& reas
     if (!area_.Read(present.entries[i], message, facts, ignored)) continue;
     present.msgids.emplace(ReadKludges(message.text).msgid, present.entries[i].name);
     present.fingerprints.emplace(Fingerprint(message), i);
+    present.fingerprints.emplace(EarlierFingerprint(message), i);  // as a journal of an earlier version has it
   }
   book_.FinishPending(std::move(pending), [&](ChangeIntent& intent) { return Finish(intent, present); });
   return true;
@@ -83,7 +93,6 @@ bool MsgArea::FinishPending(std::vector<ChangeIntent> pending, std::string& reas
 // the area carries), then its action, unless the message shows it already.
 // A notice found in the area is remembered as screened, as a run that is not
 // killed remembers it.
-    present.fingerprints.emplace(EarlierFingerprint(message), i);  // as a journal of an earlier version has it
 bool MsgArea::Finish(ChangeIntent& intent, Present& present) {
   for (const std::string& blob : intent.notices) {
     StoredMessage notice;
@@ -148,25 +157,25 @@ bool MsgArea::Read(std::size_t index, modulehost::AreaMessage& message, std::str
   message.name = entry.name;
   heldIndex_ = static_cast<std::size_t>(-1);
   if (!area_.Read(entry, held_.stored, held_.facts, reason)) return false;
-  heldIndex_ = index;
-  message.header = ModuleHeaderOf(held_.stored, ourZone_, held_.facts.modified);
-  message.text = held_.stored.text;
-  message.fingerprint = Fingerprint(held_.stored);
-  book_.NotePresent(message.fingerprint);
-  return true;
-}
-
-bool MsgArea::WasScreened(const modulehost::AreaMessage& message) const {
   const auto [first, added] = filesRead_.emplace(std::pair(held_.facts.device, held_.facts.inode), entry.name);
   if (!added) {
     reason = "another name of " + first->second + " (a hard link to the same file), screened under that name";
     return false;
   }
+  heldIndex_ = index;
+  message.header = ModuleHeaderOf(held_.stored, ourZone_, held_.facts.modified);
+  message.text = held_.stored.text;
+  message.fingerprint = Fingerprint(held_.stored);
+  book_.ClaimEarlier(entry.name, EarlierFingerprint(held_.stored), message.fingerprint);
+  book_.NotePresent(message.fingerprint);
+  return true;
+}
+
+bool MsgArea::WasScreened(const modulehost::AreaMessage& message) const {
   return book_.WasScreened(message.fingerprint);
 }
 
 void MsgArea::Stage(modulehost::Change change) {
-  book_.ClaimEarlier(entry.name, EarlierFingerprint(held_.stored), message.fingerprint);
   Staged staged;
   staged.change = std::move(change);
   if (staged.change.index != heldIndex_) {
@@ -250,15 +259,6 @@ std::vector<ChangeResult> MsgArea::Commit() {
     if (!staged.ok()) continue;
     const AreaEntry& entry = snapshot_.at(staged.change.index);
     int error = 0;
-    if (staged.change.action == Action::kRewrite) {
-      error = staged.attributes ? area_.PatchAttributes(entry, *staged.attributes)
-                                : area_.ReplaceWith(*staged.rewrite, entry);
-      if (error != 0) book_.Fail(staged, "cannot rewrite it (" + Reason(error) + ")");
-    } else if (staged.change.action == Action::kDelete) {
-      error = area_.Remove(entry);
-      if (error != 0) book_.Fail(staged, "cannot delete it (" + Reason(error) + ")");
-    }
-  }
     // By the name it read, on the file it read: a tool that renumbered the
     // area meanwhile leaves the change to the next run, which finds the
     // message by its fingerprint.
@@ -269,6 +269,15 @@ std::vector<ChangeResult> MsgArea::Commit() {
         continue;
       }
     }
+    if (staged.change.action == Action::kRewrite) {
+      error = staged.attributes ? area_.PatchAttributes(entry, *staged.attributes)
+                                : area_.ReplaceWith(*staged.rewrite, entry);
+      if (error != 0) book_.Fail(staged, "cannot rewrite it (" + Reason(error) + ")");
+    } else if (staged.change.action == Action::kDelete) {
+      error = area_.Remove(entry);
+      if (error != 0) book_.Fail(staged, "cannot delete it (" + Reason(error) + ")");
+    }
+  }
   // One sync for the names and the attribute words set in place.
   if (const int error = area_.SyncData(); error != 0) {
     for (Staged& staged : staged_) {
@@ -291,9 +300,9 @@ int MsgArea::Finish() {
   int failures = 0;
   if (const int error = area_.Sync(); error != 0) {
     log_('!', std::string("cannot sync the netmail directory: ") + Reason(error));
+    ++failures;
   }
   return failures + book_.Finish();
 }
 
 }  // namespace listgate::msgarea
-    ++failures;

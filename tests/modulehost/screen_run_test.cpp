@@ -709,6 +709,10 @@ class FailingWhere final : public files::FileSystem {
     if (const int error = fails_("SyncFileSystem", path)) return error;
     return real_.SyncFileSystem(path);
   }
+  int CheckWritableFolder(const std::string& path) override {
+    if (const int error = fails_("CheckWritableFolder", path)) return error;
+    return real_.CheckWritableFolder(path);
+  }
 
  private:
   Rule fails_;
@@ -759,6 +763,34 @@ TEST(ScreenRunTest, AFailedRewriteOfTheRecordFailsTheRun) {
   EXPECT_NE(area.Log().find("cannot rewrite the record of screened messages: No space left on device"),
             std::string::npos);
   EXPECT_EQ(area.Run(area.RealConfig()).failed, 0);
+}
+
+// A read-only *.MSG area ran through, failed every notice and exited 3,
+// where a JAM base the run cannot write stops it before anything (exit 1).
+// One answer: the run stops before anything, saying why; a dry run, which
+// changes nothing, still goes through.
+TEST(ScreenRunTest, AnAreaTheRunCannotChangeStopsItBeforeAnything) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  const auto before = area.Messages();
+  FailingWhere readOnly([](const std::string& operation, const std::string&) {
+    return operation == "CheckWritableFolder" ? EROFS : 0;  // as a file system mounted read-only answers
+  });
+  try {
+    area.Run(area.RealConfig(), readOnly);
+    ADD_FAILURE() << "the run went on";
+  } catch (const modulehost::RunError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot change the netmail directory " + area.netmail() +
+                                             ": Read-only file system");
+  }
+  EXPECT_EQ(area.Messages(), before);
+  EXPECT_EQ(area.Run(area.RealConfig(), readOnly, RealModulePath(), true).screened, 5);
+  if (::geteuid() != 0) {  // root may write whatever the mode says
+    ASSERT_EQ(::chmod(area.netmail().c_str(), 0555), 0);
+    EXPECT_THROW(area.Run(area.RealConfig()), modulehost::RunError);
+    ASSERT_EQ(::chmod(area.netmail().c_str(), 0755), 0);
+  }
+  EXPECT_EQ(area.Messages(), before);
 }
 
 // Two names hard-linked to one file gave two notices for one message before
@@ -862,6 +894,48 @@ TEST(ScreenRunTest, ARecordOfAnEarlierVersionSendsNoSecondNotice) {
   EXPECT_EQ(second.screened, 0);
   EXPECT_EQ(second.notices, 0);
   EXPECT_EQ(second.seenBefore, 3);  // 3.msg, 5.msg and the notice
+}
+
+// A symbolic link named N.msg was refused ("Too many levels of symbolic
+// links") and left to the tosser, which exports what it leads to unscreened.
+// A link to a message file of the area is screened, and its change made to
+// that file (the link still leads to it; with Kill both go); a link that
+// leads anywhere else is left as it is, saying why.
+TEST(ScreenRunTest, ASymlinkedMessageIsScreenedAndChangedWhereItLeads) {
+  for (const bool kill : {false, true}) {
+    SCOPED_TRACE(kill ? "Kill" : "mark");
+    ScreenFixture area;
+    area.Put("5.msg", Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "Bounce\r", 3));
+    ASSERT_EQ(::symlink("5.msg", area.message("3.msg").c_str()), 0);
+    WriteBytes(area.path("elsewhere.msg"),
+               Netmail("Emil", {2, 240, 5, 0}, "Gina", {2, 999, 4, 0}, ATTR_LOCAL, "Out\r", 4).Bytes());
+    ASSERT_EQ(::symlink(area.path("elsewhere.msg").c_str(), area.message("7.msg").c_str()), 0);
+    WriteBytes(area.message("notes.txt"), {'x'});
+    ASSERT_EQ(::symlink("notes.txt", area.message("8.msg").c_str()), 0);
+    const auto before = area.Messages();
+    const modulehost::ScreenSummary summary = area.Run(area.RealConfig(kill ? std::vector<std::string>{"Kill"}
+                                                                             : std::vector<std::string>{}));
+    EXPECT_EQ(summary.screened, 1);
+    EXPECT_EQ(summary.notices, 1);
+    EXPECT_EQ(summary.failed, 0);
+    EXPECT_EQ(summary.damaged, 3);  // 5.msg, another name of 3.msg; 7.msg and 8.msg
+    const std::string log = area.Log();
+    EXPECT_NE(log.find("5.msg: another name of 3.msg"), std::string::npos) << log;
+    EXPECT_NE(log.find("7.msg: a symbolic link to " + std::filesystem::canonical(area.path("elsewhere.msg")).string() +
+                       ", which is no message file of this area; left as it is"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("8.msg: a symbolic link to "), std::string::npos) << log;
+    if (kill) {
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(area.message("3.msg"))));
+      EXPECT_FALSE(std::filesystem::exists(area.message("5.msg")));
+    } else {
+      EXPECT_TRUE(std::filesystem::is_symlink(area.message("3.msg")));
+      EXPECT_EQ(AttrOf(ReadBytes(area.message("5.msg"))), ATTR_LOCAL | ATTR_SENT | ATTR_ORPHAN);
+    }
+    EXPECT_EQ(ReadBytes(area.path("elsewhere.msg")), before.at("7.msg"));
+    EXPECT_EQ(area.Run(area.RealConfig()).notices, 0);
+  }
 }
 
 // A run that cannot see its nodelist would answer "unlisted" for every node

@@ -141,10 +141,14 @@ void ChangeBook::NoteDone(const std::vector<std::string>& done) {
 }
 
 void ChangeBook::ClaimEarlier(const std::string& name, std::uint64_t earlier, std::uint64_t fingerprint) {
-  if (earlier == fingerprint || WasScreened(fingerprint) || !record_.WasScreened(earlier)) return;
+  if (earlier == fingerprint || WasScreened(fingerprint)) return;
+  // A change an earlier version began and no run finished holds the message
+  // by its earlier fingerprint: in hand, not screened again.
+  const bool inHand = inHand_.count(earlier) != 0;
+  if (!inHand && !record_.WasScreened(earlier)) return;
   if (!claimed_.insert(earlier).second) return;
   adopted_.insert(fingerprint);
-  if (!dryRun_) Remember(name, fingerprint);
+  if (!dryRun_ && !inHand) Remember(name, fingerprint);
 }
 
 void ChangeBook::Remember(const std::string& name, std::uint64_t fingerprint) {

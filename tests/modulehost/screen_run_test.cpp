@@ -896,6 +896,30 @@ TEST(ScreenRunTest, ARecordOfAnEarlierVersionSendsNoSecondNotice) {
   EXPECT_EQ(second.seenBefore, 3);  // 3.msg, 5.msg and the notice
 }
 
+// A change an earlier version began, unfinished, holds its message by the
+// fingerprint without the body: the message is in hand, not screened again
+// (a second notice) while the change waits.
+TEST(ScreenRunTest, AChangeAnEarlierVersionLeftUnfinishedKeepsItsMessageInHand) {
+  ScreenFixture area;
+  RawMessage message = Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "", 3);
+  message.text = "\x01INTL 2:999/4 2:240/5\rNo MSGID\r";
+  area.Put("3.msg", message);
+  modulehost::ChangeIntent intent;
+  intent.id = 1;
+  intent.fingerprint = msgarea::EarlierFingerprint(ParseBytes(message.Bytes()));
+  intent.name = "3.msg";
+  intent.action = modulehost::Action::kRewrite;
+  intent.attr = ATTR_LOCAL | ATTR_SENT | ATTR_ORPHAN;
+  intent.notices = {std::string(msgarea::kMaxMessageFileSize + 1, 'x')};  // cannot be read: stays unfinished
+  files::PosixFileSystem files;
+  files::IntentJournal journal(area.message(msgarea::kJournalName), files);
+  ASSERT_EQ(journal.Append({modulehost::EncodeIntent(intent)}, true), 0);
+  const modulehost::ScreenSummary summary = area.Run(area.RealConfig());
+  EXPECT_EQ(summary.screened, 0);
+  EXPECT_EQ(summary.notices, 0);
+  EXPECT_EQ(summary.failed, 1);
+}
+
 // A symbolic link named N.msg was refused ("Too many levels of symbolic
 // links") and left to the tosser, which exports what it leads to unscreened.
 // A link to a message file of the area is screened, and its change made to

@@ -89,8 +89,10 @@ Lines that begin with the module's feature name go to the module:
   ListGate ForwardText <file> the forward notice's; fields {from} {fromAddress}
                               {to} {toAddress} {subject} {ourAddress} {sysop} {nodelists}
   ListGate HeaderOnly         notices carry the original's kludges, not its text
-Exit: 0 done; 1 configuration, module or area fault, nothing touched;
-3 done, but some messages were left as they were (see the log).
+Exit: 0 done; 1 configuration, module or area fault (an area the run cannot
+change among them), nothing touched; 3 done, but some messages were left as
+they were, changes an earlier run began are still unfinished, or the record
+or a final sync failed (see the log); every run says 3 until they are done.
 See listgate-screen(1) and listgate.cfg(5).)";
 
 }  // namespace

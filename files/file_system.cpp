@@ -161,6 +161,11 @@ int PosixFileSystem::SyncFileSystem(const std::string& path) {
   return error;
 }
 
+int FileSystem::CheckWritableFolder(const std::string& path) {
+  // As the process's own user and group, not the real ones of a set-id run.
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";

@@ -69,6 +69,10 @@ class FileSystem {
   // Everything written so far on the file system that holds `path` is on
   // the disk: one call for a whole batch of new files, instead of one each.
   virtual int SyncFileSystem(const std::string& path) = 0;
+  // 0 when this process may create, rename and remove files in the folder;
+  // else an errno value (EROFS: mounted read-only; EACCES: no permission).
+  // The system's answer unless a test says otherwise.
+  virtual int CheckWritableFolder(const std::string& path);
 
   // CreateNew, Write, Sync and Close in one; on failure the partial file is
   // removed again.

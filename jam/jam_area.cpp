@@ -25,6 +25,11 @@ std::string Damage(const Status& status, std::uint32_t number) {
   return reason.compare(0, prefix.size(), prefix) == 0 ? reason.substr(prefix.size()) : reason;
 }
 
+std::string CrossLinked(std::uint32_t owner) {
+  return "its index record points at the header of message " + std::to_string(owner) +
+         " (a cross-linked index)";
+}
+
 }  // namespace
 
 std::string MessageName(std::uint32_t number) { return "#" + std::to_string(number); }
@@ -70,6 +75,7 @@ Status JamArea::Look(Present& present) const {
   for (const IndexEntry& entry : entries) {
     HeaderRecord header;
     if (!base_->ReadHeader(entry, header).ok()) continue;
+    if (header.fixed.messageNumber != entry.number) continue;  // cross-linked: another's header
     if (header.Has(kSubfieldMsgId)) present.msgids.emplace(std::string(header.First(kSubfieldMsgId)), entry.number);
     present.messages.emplace_back(entry.number, std::move(header));
   }
@@ -105,14 +111,14 @@ bool JamArea::Finish(const ChangeIntent& intent, Present& present) {
     // killed remembers it.
     const auto [found, added] = present.msgids.emplace(std::string(notice.header.First(kSubfieldMsgId)), 0);
     if (!added) {
-      book_.Remember(MessageName(found->second), Fingerprint(notice.header));
+      book_.Remember(MessageName(found->second), Fingerprint(notice.header, notice.text));
       continue;
     }
     missing.push_back(std::move(notice));
   }
   if (!missing.empty()) {
     std::vector<std::uint64_t> fingerprints;
-    for (const NewMessage& notice : missing) fingerprints.push_back(Fingerprint(notice.header));
+    for (const NewMessage& notice : missing) fingerprints.push_back(Fingerprint(notice.header, notice.text));
     std::vector<std::uint32_t> numbers;
     Status status = base_->AppendMessages(std::move(missing), numbers);
     if (status.ok()) status = base_->Sync();
@@ -131,7 +137,15 @@ bool JamArea::Finish(const ChangeIntent& intent, Present& present) {
   const HeaderRecord* target = nullptr;
   std::uint32_t number = 0;
   for (const auto& [candidate, header] : present.messages) {
-    if (Fingerprint(header) != intent.fingerprint) continue;
+    // The header's part is the whole fingerprint of a message with a MSGID,
+    // and what a journal of an earlier version holds; else the body counts.
+    if (Fingerprint(header) != intent.fingerprint) {
+      std::string stored;
+      if (header.Has(kSubfieldMsgId) || !base_->ReadText(candidate, header.fixed, stored).ok() ||
+          Fingerprint(header, stored) != intent.fingerprint) {
+        continue;
+      }
+    }
     if (target == nullptr || (target->fixed.deleted() && !header.fixed.deleted())) {
       target = &header;
       number = candidate;
@@ -189,6 +203,11 @@ bool JamArea::Snapshot(std::size_t& count, std::string& reason) {
       entry.damage = Damage(status, index.number);
     } else if (header.fixed.deleted()) {
       continue;  // deleted by its bit alone: no message
+    } else if (header.fixed.messageNumber != index.number) {
+      // A cross-linked index record: the message is another's, read (and
+      // given its notice) under its own number. Found here, before any
+      // notice, not when its change is refused after one.
+      entry.damage = CrossLinked(header.fixed.messageNumber);
     } else {
       entry.header = std::move(header);
     }
@@ -215,7 +234,8 @@ bool JamArea::Read(std::size_t index, modulehost::AreaMessage& message, std::str
   heldIndex_ = index;
   message.header = ModuleHeaderOf(*entry.header, ourZone_);
   message.text = ModuleTextOf(*entry.header, stored, message.header);
-  message.fingerprint = Fingerprint(*entry.header);
+  message.fingerprint = Fingerprint(*entry.header, stored);
+  book_.ClaimEarlier(message.name, Fingerprint(*entry.header), message.fingerprint);
   book_.NotePresent(message.fingerprint);
   return true;
 }
@@ -264,7 +284,7 @@ void JamArea::StoreNotices(std::vector<Staged*>& with) {
   std::vector<std::uint64_t> fingerprints;
   for (Staged* staged : with) {
     for (NewMessage& notice : staged->notices) {
-      fingerprints.push_back(Fingerprint(notice.header));
+      fingerprints.push_back(Fingerprint(notice.header, notice.text));
       batch.push_back(std::move(notice));
     }
   }
@@ -341,9 +361,13 @@ std::vector<ChangeResult> JamArea::Commit() {
   return results;
 }
 
-void JamArea::Finish() {
-  if (Status status = base_->Sync(); !status.ok()) log_('!', "cannot sync the JAM base: " + status.reason());
-  book_.Finish();
+int JamArea::Finish() {
+  int failures = 0;
+  if (Status status = base_->Sync(); !status.ok()) {
+    log_('!', "cannot sync the JAM base: " + status.reason());
+    ++failures;
+  }
+  return failures + book_.Finish();
 }
 
 }  // namespace listgate::jam

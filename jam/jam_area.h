@@ -67,7 +67,7 @@ class JamArea final : public modulehost::Area {
   // A notice's text, its kludges moved to subfields, must stay a text this
   // area reads back.
   std::size_t MaxNoticeSize() const override { return kMaxTxtLen; }
-  void Finish() override;
+  int Finish() override;
 
  private:
   // A message of the snapshot: its header as read, or why it could not be.

@@ -6,8 +6,10 @@
 
 #include "fidonet/address.h"
 #include "fidonet/fnv1a.h"
+#include "fidonet/message_body.h"
 #include "fidonet/little_endian.h"
 #include "fidonet/numbers.h"
+#include "fidonet/shown_text.h"
 #include "jam/jam_address.h"
 #include "jam/jam_attributes.h"
 #include "jam/jam_kludges.h"
@@ -101,6 +103,13 @@ std::uint64_t Fingerprint(const HeaderRecord& header) {
   return hash;
 }
 
+std::uint64_t Fingerprint(const HeaderRecord& header, std::string_view storedText) {
+  const std::uint64_t hash = Fingerprint(header);
+  // A MSGID is unique; without one, two messages alike in every header field
+  // differ in their body, if at all.
+  return header.Has(kSubfieldMsgId) ? hash : fidonet::MixBody(storedText.substr(0, storedText.find('\0')), hash);
+}
+
 NewMessage ComposeNotice(const MessageHeader& header, std::string_view body, std::uint32_t serial, std::time_t now) {
   SplitText split = SplitKludges(body.substr(0, body.find('\0')));
   NewMessage notice;
@@ -114,9 +123,11 @@ NewMessage ComposeNotice(const MessageHeader& header, std::string_view body, std
   notice.header.subfields = {
       {kSubfieldOAddress, 0, FormatJamAddress(header.orig)},
       {kSubfieldDAddress, 0, FormatJamAddress(header.dest)},
-      {kSubfieldSenderName, 0, std::string(FieldText(header.from))},
-      {kSubfieldReceiverName, 0, std::string(FieldText(header.to))},
-      {kSubfieldSubject, 0, std::string(FieldText(header.subject))},
+      // A name may be a stranger's (the addressee of a return notice):
+      // stored with its control characters shown, whatever the module passed.
+      {kSubfieldSenderName, 0, fidonet::ShownText(FieldText(header.from))},
+      {kSubfieldReceiverName, 0, fidonet::ShownText(FieldText(header.to))},
+      {kSubfieldSubject, 0, fidonet::ShownText(FieldText(header.subject))},
       {kSubfieldMsgId, 0, fidonet::AddressText(header.orig) + " " + serialText},
   };
   // Our MSGID is the notice's identity (the next run looks for it): one of

@@ -38,11 +38,18 @@ std::string ModuleTextOf(const HeaderRecord& header, std::string_view storedText
 
 // What identifies a message and what tossers never change: SENDERNAME,
 // RECEIVERNAME, SUBJECT, DateWritten, the zone:net/node of OADDRESS and
-// DADDRESS (not the points: readdressing removes one) and MSGID.
+// DADDRESS (not the points: readdressing removes one) and MSGID; for a
+// message without a MSGID, the body of its stored text too
+// (fidonet/message_body.h), so that two messages alike in every header field
+// are told apart.
+std::uint64_t Fingerprint(const HeaderRecord& header, std::string_view storedText);
+// The header's part alone: the fingerprint as records of earlier versions
+// hold it, and the whole of it for a message with a MSGID.
 std::uint64_t Fingerprint(const HeaderRecord& header);
 
 // A new message for a notice the module wrote. Subfields: OADDRESS and
-// DADDRESS with their points, SENDERNAME, RECEIVERNAME, SUBJECT, MSGID
+// DADDRESS with their points, SENDERNAME, RECEIVERNAME, SUBJECT (control
+// characters shown as "@", fidonet/shown_text.h), MSGID
 // "<orig> <serial, 8 hex digits>", then the kludges of the module's text as
 // subfields (INTL, FMPT and TOPT dropped: the addresses say it). Attribute:
 // Local and TypeNet, the JAM bits of the module's word and of FLAGS words.

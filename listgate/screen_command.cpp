@@ -113,9 +113,12 @@ Lines that begin with the module's feature name go to the module:
   ListGate HeaderOnly         notices carry the original's kludges, not its text
 Output: nothing when nothing needs the sysop, else the log's "!" lines on
 standard error; --verbose (or a terminal) adds the summary line.
-Exit: 0 done; 1 configuration, log, module, nodelist or area fault, nothing
-touched (the reason on standard error); 2 the command line was refused;
-3 done, but some changes could not be carried out (see the log).
+Exit: 0 done; 1 configuration, log, module, nodelist or area fault (an area
+the run cannot change among them), nothing touched (the reason on standard
+error); 2 the command line was refused; 3 done, but some messages were left
+as they were, changes an earlier run began are still unfinished, or the
+record or a final sync failed (see the log); every run says 3 until they are
+done.
 See listgate-screen(1) and listgate.cfg(5).)";
 
 }  // namespace

@@ -96,8 +96,11 @@ class Area {
   virtual std::size_t MaxNoticeSize() const = 0;
 
   // Makes everything of the run durable and tidies the run's records; what
-  // fails goes to the log.
-  virtual void Finish() = 0;
+  // fails goes to the log. Answers the failures the run has not counted yet,
+  // each one more failed message of the run: the changes an earlier run began
+  // that stay unfinished, and a final sync or a rewrite of the record that
+  // failed. A run that answers 0 left nothing behind.
+  virtual int Finish() = 0;
 };
 
 }  // namespace listgate::modulehost

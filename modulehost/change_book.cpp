@@ -15,6 +15,7 @@ ChangeBook::ChangeBook(std::string recordPath, std::string journalPath, files::F
 bool ChangeBook::Open(bool dryRun, const std::function<std::uint32_t(const std::string&)>& serialOf,
                       std::vector<ChangeIntent>& pending, std::string& reason) {
   pending.clear();
+  dryRun_ = dryRun;
   int bad = 0;
   if (const int error = record_.Load(bad); error != 0) {
     reason = "cannot read the record of screened messages " + record_.path() + ": " + Reason(error);
@@ -54,6 +55,7 @@ void ChangeBook::FinishPending(std::vector<ChangeIntent> pending, const std::fun
       done.push_back(EncodeDone(intent.id));
       Remember(intent.name, intent.fingerprint);
     } else {
+      ++earlierUnfinished_;
       inHand_.insert(intent.fingerprint);
       unfinished_.push_back(std::move(intent));
     }
@@ -138,6 +140,17 @@ void ChangeBook::NoteDone(const std::vector<std::string>& done) {
   }
 }
 
+void ChangeBook::ClaimEarlier(const std::string& name, std::uint64_t earlier, std::uint64_t fingerprint) {
+  if (earlier == fingerprint || WasScreened(fingerprint)) return;
+  // A change an earlier version began and no run finished holds the message
+  // by its earlier fingerprint: in hand, not screened again.
+  const bool inHand = inHand_.count(earlier) != 0;
+  if (!inHand && !record_.WasScreened(earlier)) return;
+  if (!claimed_.insert(earlier).second) return;
+  adopted_.insert(fingerprint);
+  if (!dryRun_ && !inHand) Remember(name, fingerprint);
+}
+
 void ChangeBook::Remember(const std::string& name, std::uint64_t fingerprint) {
   present_.insert(fingerprint);
   if (const int error = record_.Remember(name, fingerprint, false); error != 0) {
@@ -145,21 +158,27 @@ void ChangeBook::Remember(const std::string& name, std::uint64_t fingerprint) {
   }
 }
 
-void ChangeBook::Finish() {
+int ChangeBook::Finish() {
+  // Changes an earlier run left and this one could not finish either fail on
+  // every run until they are done: their notice is out, their message is not
+  // marked, and a tosser's scan would export it.
+  int failures = earlierUnfinished_;
   // The record, serial included, is durable before the journal goes: the
   // journal alone may know the serials the run gave out.
   const int error = record_.Compact([this](std::uint64_t fingerprint) { return present_.count(fingerprint) != 0; },
                                     true);
   if (error != 0) {
     log_('!', std::string("cannot rewrite the record of screened messages: ") + Reason(error));
-    return;
+    return failures + 1;
   }
-  if (!journalUsed_) return;
+  if (!journalUsed_) return failures;
   std::vector<std::string> left;
   for (const ChangeIntent& intent : unfinished_) left.push_back(EncodeIntent(intent));
   if (const int failed = journal_.Replace(left); failed != 0) {
     log_('!', "cannot tidy the journal " + journal_.path() + ": " + Reason(failed));
+    ++failures;
   }
+  return failures;
 }
 
 }  // namespace listgate::modulehost

@@ -75,8 +75,16 @@ class ChangeBook {
                      const std::function<void()>& beforeNoting = {});
 
   bool WasScreened(std::uint64_t fingerprint) const {
-    return record_.WasScreened(fingerprint) || inHand_.count(fingerprint) != 0;
+    return record_.WasScreened(fingerprint) || inHand_.count(fingerprint) != 0 || adopted_.count(fingerprint) != 0;
   }
+  // A message read now whose fingerprint an earlier version computed as
+  // `earlier` (a record written before the fingerprint took the body of a
+  // message without a MSGID). When `earlier` is on record and no other
+  // message of this run claimed it, the message counts as screened and is
+  // remembered by `fingerprint` from now on; the earlier entry, no message's
+  // fingerprint any more, leaves the record at Finish. Each earlier entry
+  // vouches for one message: a second one alike in its header is screened.
+  void ClaimEarlier(const std::string& name, std::uint64_t earlier, std::uint64_t fingerprint);
   std::uint32_t TakeSerial(std::time_t now) { return record_.TakeSerial(now); }
 
   // Gives `staged` its intent when it stores a notice or touches its message.
@@ -92,7 +100,10 @@ class ChangeBook {
   // A message there now and screened.
   void Remember(const std::string& name, std::uint64_t fingerprint);
 
-  void Finish();
+  // Answers the failures of the run not counted in a ChangeResult: each change
+  // an earlier run began that stays unfinished, and a rewrite of the record or
+  // of the journal that failed.
+  int Finish();
 
  private:
   // Notes `done` in the journal once the record holds what they screened.
@@ -105,6 +116,10 @@ class ChangeBook {
   std::set<std::uint64_t> inHand_;        // fingerprints of changes begun and not yet done
   std::vector<ChangeIntent> unfinished_;  // left for the next run
   bool journalUsed_ = false;
+  int earlierUnfinished_ = 0;             // of the changes an earlier run began
+  bool dryRun_ = false;
+  std::set<std::uint64_t> claimed_;       // earlier fingerprints a message of this run claimed
+  std::set<std::uint64_t> adopted_;       // the fingerprints of those messages
   std::set<std::uint64_t> present_;       // fingerprints of the messages there now
 };
 

@@ -62,7 +62,7 @@ std::string FormatLogLine(std::string_view line, std::time_t now) {
   return result;
 }
 
-LogFile::LogFile(const std::string& path) {
+LogFile::LogFile(const std::string& path) : path_(path) {
   fd_ = OpenLog(path);
   if (fd_ < 0) throw std::runtime_error("cannot open the log " + path + ": " + std::strerror(errno));
 }
@@ -95,12 +95,24 @@ void LogFile::WriteFormatted(const std::string& lines) {
 }
 
 void LogFile::WriteOut(const std::string& formatted) {
-  // A log that cannot be written must not stop the screening; nothing to do.
+  // A log that cannot be written (a full disk) must not stop the screening,
+  // nor hide what the run did: the lines it loses go to standard error, after
+  // one line that says why.
   std::size_t done = 0;
   while (done < formatted.size()) {
     const ssize_t written = ::write(fd_, formatted.data() + done, formatted.size() - done);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
+    if (written <= 0) {
+      const int error = written < 0 ? errno : EIO;
+      if (!failed_) {
+        std::fprintf(stderr, "listgate: cannot write to the log %s (%s); its lines follow here\n", path_.c_str(),
+                     std::strerror(error));
+        failed_ = true;
+      }
+      std::fwrite(formatted.data() + done, 1, formatted.size() - done, stderr);
+      std::fflush(stderr);
+      return;
+    }
     done += static_cast<std::size_t>(written);
   }
 }

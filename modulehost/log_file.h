@@ -28,7 +28,8 @@ class LogFile {
   LogFile& operator=(const LogFile&) = delete;
 
   // Appends one line, mark first (see FormatLogLine). Each write() carries
-  // whole lines, so that lines of programs sharing the log never mix.
+  // whole lines, so that lines of programs sharing the log never mix. Lines
+  // the log cannot take (a full disk) go to standard error instead.
   void Write(std::string_view line);
   void Write(char mark, std::string_view text) { Write(std::string(1, mark) + std::string(text)); }
 
@@ -48,8 +49,10 @@ class LogFile {
  private:
   void WriteOut(const std::string& lines);
 
+  std::string path_;
   int fd_ = -1;
   bool held_ = false;
+  bool failed_ = false;  // a write failed: standard error has been told
   std::string waiting_;
   std::vector<std::string> alerts_;
 };

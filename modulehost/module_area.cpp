@@ -3,6 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "modulehost/text_left_out.h"
 
 namespace listgate::modulehost {
 namespace {
@@ -55,14 +56,24 @@ std::int32_t ModuleArea::Write(MessageHandle message, std::uint32_t append, Mess
     pending->broken = true;
     return 1;
   }
-  // The whole stays within what the area stores: a notice that carries a
-  // message near the largest the area reads cannot, and the log says why.
-  // Compared with the room left, as a sum could wrap on a 32-bit build.
-  if (textLength > self->maxNoticeSize_ - pending->text.size()) {
-    pending->broken = true;
-    pending->failure = "the notice would be larger than " + std::to_string(self->maxNoticeSize_) +
-                       " bytes, the most the area stores";
-    return 1;
+  // The whole stays within what the area stores. Compared with the room
+  // left, as a sum could wrap on a 32-bit build.
+  const std::size_t room = self->maxNoticeSize_ - pending->text.size();
+  if (textLength > room) {
+    // The text of a message near the largest the area reads: the notice
+    // carries its control lines instead, once (the piece is never read: its
+    // length may be anything). Should not even that fit, the log says why.
+    const std::string leftOut = TextLeftOut(self->text_);
+    const bool fits = !first && !pending->textLeftOut && leftOut.size() <= room;
+    pending->failure =
+        "the notice would be larger than " + std::to_string(self->maxNoticeSize_) + " bytes, the most the area stores";
+    if (!fits) {
+      pending->broken = true;
+      return 1;
+    }
+    pending->textLeftOut = true;
+    pending->text += leftOut;
+    return 0;
   }
   if (first) {
     std::memcpy(&pending->header, header, sizeof pending->header);
@@ -79,6 +90,7 @@ std::int32_t ModuleArea::Close(MessageHandle message) {
   const bool whole = !pending->broken && pending->hasHeader;
   if (whole) {
     self->outcome_.notices.push_back(Notice{pending->header, std::move(pending->text)});
+    if (pending->textLeftOut && self->outcome_.textLeftOut.empty()) self->outcome_.textLeftOut = pending->failure;
   } else {
     ++self->outcome_.failed;
     if (self->outcome_.failure.empty()) self->outcome_.failure = pending->failure;

@@ -3,6 +3,12 @@
 // A notice closed whole is handed to the run, which has the area store it
 // together with the action on the message in hand; nothing partial ever
 // reaches the area.
+//
+// A notice that quotes a message near the largest the area reads would be
+// larger than the area stores: the piece that does not fit is replaced by the
+// message's control lines and a line saying its text was left out (as with
+// HeaderOnly), so that the message is screened once and not refused on every
+// run for ever.
 #ifndef LISTGATE_MODULEHOST_MODULE_AREA_H
 #define LISTGATE_MODULEHOST_MODULE_AREA_H
 
@@ -10,7 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
-
+#include <string_view>
 #include <vector>
 
 #include "host/records.h"
@@ -34,9 +40,14 @@ class ModuleArea {
     std::vector<Notice> notices;  // closed whole
     int failed = 0;               // opened but not closed whole: dropped
     std::string failure;          // why a notice was dropped, when we refused it; else empty
+    std::string textLeftOut;      // why a notice stored left the text out; else empty
   };
-  // Starts the bookkeeping for one message.
-  void BeginMessage() { outcome_ = Outcome{}; }
+  // Starts the bookkeeping for one message; `text` is its text as stored,
+  // SOH and all, which must outlive EndMessage.
+  void BeginMessage(std::string_view text = {}) {
+    outcome_ = Outcome{};
+    text_ = text;
+  }
   // Ends it: notices the module left open are dropped and count as failed.
   Outcome EndMessage();
 
@@ -46,6 +57,7 @@ class ModuleArea {
     MessageHeader header{};
     bool hasHeader = false;
     bool broken = false;
+    bool textLeftOut = false;
     std::string failure;  // why we refused it
     std::string text;
   };
@@ -63,6 +75,7 @@ class ModuleArea {
   Pending* Find(MessageHandle message);
 
   std::size_t maxNoticeSize_;
+  std::string_view text_;  // of the message in hand
   AreaOperations operations_{};
   OwnedRecord owned_{};
   std::map<MessageHandle, std::unique_ptr<Pending>> open_;

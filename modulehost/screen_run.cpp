@@ -98,7 +98,7 @@ class Run {
       if (!options_.dryRun) Commit();
     }
     log_.Flush();
-    if (!options_.dryRun) area_.Finish();
+    if (!options_.dryRun) summary_.failed += area_.Finish();
     log_.Write('+', "end, " + SummaryLine(summary_, options_.dryRun));
     return std::move(summary_);
   }
@@ -201,6 +201,10 @@ class Run {
     ++summary_.screened;
     const Decision decision = Decide(answer);
     LogUnlisted(message.name, answer.original, decision);
+    if (!notices.textLeftOut.empty() && answer.noticesStored > 0) {
+      log_.Write('!', message.name + ": its notice leaves the text out, as HeaderOnly does (" + notices.textLeftOut +
+                          ")");
+    }
     std::string outcome = DescribeOutcome(decision, answer.changed);
     if (options_.dryRun) {
       summary_.notices += answer.noticesStored;
@@ -256,7 +260,7 @@ class Run {
     block.header = &header;
     block.text = text.data();
     block.ourAddress = config_.addresses.front();
-    moduleArea_.BeginMessage();
+    moduleArea_.BeginMessage(message.text);
     module_.netmail(&block);
     notices = moduleArea_.EndMessage();
     answer.action = block.action;

@@ -17,7 +17,8 @@ struct ScreenSummary {
   int deleted = 0;
   int rewritten = 0;
   int damaged = 0;         // files that hold no message, left as they are
-  int failed = 0;          // messages left as they were because an action failed
+  int failed = 0;          // messages left as they were because an action failed, changes an earlier
+                           // run began still unfinished, a record or a final sync that failed
   std::vector<DryRunRow> rows;  // dry run only
 };
 

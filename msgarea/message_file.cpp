@@ -8,6 +8,8 @@
 #include "fidonet/fido_date.h"
 #include "fidonet/fnv1a.h"
 #include "fidonet/little_endian.h"
+#include "fidonet/message_body.h"
+#include "fidonet/shown_text.h"
 #include "msgarea/kludges.h"
 
 namespace listgate::msgarea {
@@ -121,9 +123,11 @@ StoredMessage ComposeNotice(const MessageHeader& header, std::string_view body, 
                             std::time_t now) {
   StoredMessage message;
   RawHeader& raw = message.header;
-  StoreString(raw, kFromOffset, kFromSize, FieldText(header.from));
-  StoreString(raw, kToOffset, kToSize, FieldText(header.to));
-  StoreString(raw, kSubjectOffset, kSubjectSize, FieldText(header.subject));
+  // A name may be a stranger's (the addressee of a return notice): stored
+  // with its control characters shown, whatever the module passed.
+  StoreString(raw, kFromOffset, kFromSize, fidonet::ShownText(FieldText(header.from)));
+  StoreString(raw, kToOffset, kToSize, fidonet::ShownText(FieldText(header.to)));
+  StoreString(raw, kSubjectOffset, kSubjectSize, fidonet::ShownText(FieldText(header.subject)));
   // The module's stamp, else the clock's; a clock outside the years a
   // DateTime can show gives the first moment it can.
   std::optional<std::string> date = FormatFidoDate(header.written);
@@ -174,7 +178,9 @@ bool IsHighWaterRecord(const StoredMessage& message) {
   return message.text.empty();
 }
 
-std::uint64_t Fingerprint(const StoredMessage& message) {
+namespace {
+
+std::uint64_t HeaderFingerprint(const StoredMessage& message, const std::string& msgid) {
   std::uint64_t hash = fidonet::kFnv1aStart;
   const RawHeader& raw = message.header;
   Mix(hash, HeaderString(raw, kFromOffset, kFromSize));
@@ -184,8 +190,22 @@ std::uint64_t Fingerprint(const StoredMessage& message) {
   for (const std::size_t offset : {kDestNodeOffset, kOrigNodeOffset, kOrigNetOffset, kDestNetOffset}) {
     Mix(hash, std::string_view(reinterpret_cast<const char*>(raw.data() + offset), 2));
   }
-  Mix(hash, ReadKludges(message.text).msgid);
+  Mix(hash, msgid);
   return hash;
+}
+
+}  // namespace
+
+std::uint64_t Fingerprint(const StoredMessage& message) {
+  const std::string msgid = ReadKludges(message.text).msgid;
+  const std::uint64_t hash = HeaderFingerprint(message, msgid);
+  // A MSGID is unique; without one, two messages alike in every header field
+  // differ in their body, if at all.
+  return msgid.empty() ? fidonet::MixBody(message.text, hash) : hash;
+}
+
+std::uint64_t EarlierFingerprint(const StoredMessage& message) {
+  return HeaderFingerprint(message, ReadKludges(message.text).msgid);
 }
 
 }  // namespace listgate::msgarea

@@ -86,7 +86,8 @@ bool HasDateStamps(const RawHeader& header);
 MessageHeader ModuleHeaderOf(const StoredMessage& message, std::uint16_t ourZone, std::time_t arrivedAt);
 
 // A new message for a notice the module wrote: the header built from the
-// module's record (zones and points in bytes 176-183), then INTL, FMPT/TOPT
+// module's record (zones and points in bytes 176-183; control characters of
+// names and subject shown as "@", fidonet/shown_text.h), then INTL, FMPT/TOPT
 // for non-zero points, MSGID with `serial`, then `body` as given. The file
 // ends with exactly one NUL after the body's text.
 StoredMessage ComposeNotice(const MessageHeader& header, std::string_view body, std::uint32_t serial,
@@ -108,8 +109,13 @@ StoredMessage RewriteStored(const StoredMessage& message, std::uint32_t attr, st
 bool IsHighWaterRecord(const StoredMessage& message);
 
 // A fingerprint of what identifies a message and what tossers never change:
-// names, subject, DateTime, header net/node numbers and the MSGID line.
+// names, subject, DateTime, header net/node numbers and the MSGID line; for a
+// message without a MSGID, its body too (fidonet/message_body.h), so that
+// two messages alike in every header field are told apart.
 std::uint64_t Fingerprint(const StoredMessage& message);
+// The fingerprint as records of earlier versions hold it: without the body.
+// The same as Fingerprint for a message with a MSGID.
+std::uint64_t EarlierFingerprint(const StoredMessage& message);
 
 }  // namespace listgate::msgarea
 

@@ -68,6 +68,8 @@ bool ReadMessageFile(int directoryFd, const std::string& path, std::size_t limit
     facts.mode = static_cast<unsigned>(status.st_mode & 07777);
     facts.owner = status.st_uid;
     facts.group = status.st_gid;
+    facts.device = status.st_dev;
+    facts.inode = status.st_ino;
     ok = ReadExactly(fd, static_cast<std::size_t>(status.st_size), bytes, reason);
   }
   ::close(fd);

@@ -21,6 +21,10 @@ struct FileFacts {
   unsigned mode = 0644;
   uid_t owner = 0;
   gid_t group = 0;
+  // Which file it is: two names of one file (a hard link) share these, and a
+  // name that another tool renumbered or replaced meanwhile has others.
+  dev_t device = 0;
+  ino_t inode = 0;
 };
 
 // The whole of the regular file `path`, taken relative to the directory

@@ -54,6 +54,15 @@ MsgArea::MsgArea(const std::string& directory, std::uint16_t ourZone, files::Fil
 bool MsgArea::Open(bool dryRun, std::string& reason) {
   dryRun_ = dryRun;
   if (!area_.Lock(reason)) return false;
+  // An area the run cannot change stops it before anything, as a JAM base
+  // it cannot open for writing does: no run could store a notice, and each
+  // would fail every message it bounces. A dry run changes nothing.
+  if (!dryRun) {
+    if (const int error = files_.CheckWritableFolder(area_.directory()); error != 0) {
+      reason = "cannot change the netmail directory " + area_.directory() + ": " + Reason(error);
+      return false;
+    }
+  }
   const auto serialOf = [](const std::string& blob) -> std::uint32_t {
     StoredMessage notice;
     return ParseBlob(blob, notice) ? SerialOf(ReadKludges(notice.text).msgid) : 0;
@@ -74,6 +83,7 @@ bool MsgArea::FinishPending(std::vector<ChangeIntent> pending, std::string& reas
     if (!area_.Read(present.entries[i], message, facts, ignored)) continue;
     present.msgids.emplace(ReadKludges(message.text).msgid, present.entries[i].name);
     present.fingerprints.emplace(Fingerprint(message), i);
+    present.fingerprints.emplace(EarlierFingerprint(message), i);  // as a journal of an earlier version has it
   }
   book_.FinishPending(std::move(pending), [&](ChangeIntent& intent) { return Finish(intent, present); });
   return true;
@@ -147,10 +157,16 @@ bool MsgArea::Read(std::size_t index, modulehost::AreaMessage& message, std::str
   message.name = entry.name;
   heldIndex_ = static_cast<std::size_t>(-1);
   if (!area_.Read(entry, held_.stored, held_.facts, reason)) return false;
+  const auto [first, added] = filesRead_.emplace(std::pair(held_.facts.device, held_.facts.inode), entry.name);
+  if (!added) {
+    reason = "another name of " + first->second + " (a hard link to the same file), screened under that name";
+    return false;
+  }
   heldIndex_ = index;
   message.header = ModuleHeaderOf(held_.stored, ourZone_, held_.facts.modified);
   message.text = held_.stored.text;
   message.fingerprint = Fingerprint(held_.stored);
+  book_.ClaimEarlier(entry.name, EarlierFingerprint(held_.stored), message.fingerprint);
   book_.NotePresent(message.fingerprint);
   return true;
 }
@@ -243,6 +259,16 @@ std::vector<ChangeResult> MsgArea::Commit() {
     if (!staged.ok()) continue;
     const AreaEntry& entry = snapshot_.at(staged.change.index);
     int error = 0;
+    // By the name it read, on the file it read: a tool that renumbered the
+    // area meanwhile leaves the change to the next run, which finds the
+    // message by its fingerprint.
+    if (staged.change.action != Action::kKeep) {
+      if (error = area_.CheckSameFile(entry, staged.held.facts); error != 0) {
+        book_.Fail(staged, "cannot " + std::string(staged.change.action == Action::kDelete ? "delete" : "rewrite") +
+                               " it (" + Reason(error) + ")");
+        continue;
+      }
+    }
     if (staged.change.action == Action::kRewrite) {
       error = staged.attributes ? area_.PatchAttributes(entry, *staged.attributes)
                                 : area_.ReplaceWith(*staged.rewrite, entry);
@@ -270,11 +296,13 @@ void MsgArea::LogNumberingWarning() {
   if (const std::string warning = area_.TakeNumberingWarning(); !warning.empty()) log_('!', warning);
 }
 
-void MsgArea::Finish() {
+int MsgArea::Finish() {
+  int failures = 0;
   if (const int error = area_.Sync(); error != 0) {
     log_('!', std::string("cannot sync the netmail directory: ") + Reason(error));
+    ++failures;
   }
-  book_.Finish();
+  return failures + book_.Finish();
 }
 
 }  // namespace listgate::msgarea

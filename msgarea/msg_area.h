@@ -52,7 +52,7 @@ class MsgArea final : public modulehost::Area {
   std::vector<modulehost::ChangeResult> Commit() override;
   std::size_t StagedBytes() const override { return stagedBytes_; }
   std::size_t MaxNoticeSize() const override { return kMaxNoticeSize; }
-  void Finish() override;
+  int Finish() override;
 
  private:
   // What Read learnt of a message that a change may need later.
@@ -90,6 +90,9 @@ class MsgArea final : public modulehost::Area {
   Held held_;
   std::vector<Staged> staged_;
   std::size_t stagedBytes_ = 0;
+  // The file of each name read this run, by device and inode: a second name
+  // of one file (a hard link) is the same message, screened once.
+  std::map<std::pair<dev_t, ino_t>, std::string> filesRead_;
 };
 
 }  // namespace listgate::msgarea

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -97,7 +98,14 @@ bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& rea
     taken.push_back(number);
     const bool notRegular = item->d_type == DT_FIFO || item->d_type == DT_SOCK || item->d_type == DT_CHR ||
                             item->d_type == DT_BLK || item->d_type == DT_DIR;
-    entries.push_back(AreaEntry{number, name, notRegular});
+    AreaEntry entry{number, name, notRegular, {}, {}};
+    struct stat link {};
+    if (item->d_type == DT_LNK ||
+        (item->d_type == DT_UNKNOWN && ::fstatat(::dirfd(dir), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISLNK(link.st_mode))) {
+      ResolveLink(entry);
+    }
+    entries.push_back(std::move(entry));
   }
   ::closedir(dir);
   std::sort(entries.begin(), entries.end(),
@@ -123,6 +131,28 @@ bool NetmailArea::TakeSnapshot(std::vector<AreaEntry>& entries, std::string& rea
   return true;
 }
 
+void NetmailArea::ResolveLink(AreaEntry& entry) const {
+  char* resolved = ::realpath(PathOf(entry.name).c_str(), nullptr);
+  if (resolved == nullptr) {
+    entry.linkProblem = std::string("a symbolic link that leads to no file (") + std::strerror(errno) + ")";
+    return;
+  }
+  const std::string target = resolved;
+  std::free(resolved);
+  char* folder = ::realpath(directory_.c_str(), nullptr);
+  const std::string here = folder != nullptr ? folder : directory_;
+  std::free(folder);
+  const std::size_t slash = target.rfind('/');
+  const std::string name = target.substr(slash + 1);
+  if (target.compare(0, slash, here) != 0 || slash != here.size() || MessageNumberOf(name) == 0) {
+    // Changing a file elsewhere, or one of the area that is no message
+    // (the record, a tool's own file), is no change to this message.
+    entry.linkProblem = "a symbolic link to " + target + ", which is no message file of this area";
+    return;
+  }
+  entry.file = name;
+}
+
 std::optional<std::uint16_t> NetmailArea::HighWaterMarkIn(const AreaEntry& entry) const {
   StoredMessage message;
   FileFacts facts;
@@ -136,15 +166,27 @@ bool NetmailArea::Read(const AreaEntry& entry, StoredMessage& message, FileFacts
     reason = "not a regular file";
     return false;
   }
+  if (!entry.linkProblem.empty()) {
+    reason = entry.linkProblem;
+    return false;
+  }
   std::vector<std::uint8_t> bytes;
   // Through the locked directory's descriptor when there is one: no walk of
   // the whole path for each of thousands of files.
   const bool viaDirectory = lockFd_ >= 0;
-  if (!ReadMessageFile(viaDirectory ? lockFd_ : AT_FDCWD, viaDirectory ? entry.name : PathOf(entry.name),
+  if (!ReadMessageFile(viaDirectory ? lockFd_ : AT_FDCWD, viaDirectory ? entry.FileName() : PathOf(entry.FileName()),
                        kMaxMessageFileSize, bytes, facts, reason)) {
     return false;
   }
   return ParseStoredMessage(bytes, message, reason);
+}
+
+int NetmailArea::CheckSameFile(const AreaEntry& entry, const FileFacts& facts) const {
+  struct stat status {};
+  const bool viaDirectory = lockFd_ >= 0;
+  const std::string path = viaDirectory ? entry.FileName() : PathOf(entry.FileName());
+  if (::fstatat(viaDirectory ? lockFd_ : AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  return status.st_dev == facts.device && status.st_ino == facts.inode ? 0 : kNotTheFileRead;
 }
 
 int NetmailArea::StoreNew(const StoredMessage& message, std::uint32_t& number) {
@@ -188,11 +230,12 @@ std::string FailureText(int error) {
     return "no message number left, neither above the highest nor in a gap above the high-water mark; renumber "
            "the area";
   }
+  if (error == kNotTheFileRead) return "its name names another file now: renumbered or replaced by another tool";
   return std::strerror(error);
 }
 
 int NetmailArea::ReplaceWith(files::AtomicFile& file, const AreaEntry& entry) {
-  if (const int error = file.RenameTo(PathOf(entry.name)); error != 0) return error;
+  if (const int error = file.RenameTo(PathOf(entry.FileName())); error != 0) return error;
   unsynced_ = true;  // either version is whole; Sync makes the new one durable
   return 0;
 }
@@ -207,7 +250,7 @@ int NetmailArea::Sync() {
 int NetmailArea::PatchAttributes(const AreaEntry& entry, std::uint16_t attributes) {
   std::uint8_t word[2];
   fidonet::StoreLe16(word, attributes);
-  if (const int error = files_.WriteAt(PathOf(entry.name), kAttributeOffset, word); error != 0) return error;
+  if (const int error = files_.WriteAt(PathOf(entry.FileName()), kAttributeOffset, word); error != 0) return error;
   unsynced_ = true;
   return 0;
 }
@@ -219,8 +262,10 @@ int NetmailArea::Replace(const AreaEntry& entry, const StoredMessage& message, c
 }
 
 int NetmailArea::Remove(const AreaEntry& entry) {
-  if (const int error = files_.Unlink(PathOf(entry.name)); error != 0) return error;
+  if (const int error = files_.Unlink(PathOf(entry.FileName())); error != 0) return error;
   unsynced_ = true;
+  // A link to the message is removed with it: left, it would lead nowhere.
+  if (!entry.file.empty()) return files_.Unlink(PathOf(entry.name));
   return 0;
 }
 

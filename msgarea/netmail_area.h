@@ -29,6 +29,15 @@ struct AreaEntry {
   // The folder's listing says it is a FIFO, a socket, a device or a folder:
   // Read never opens it (opening a device may set its driver going).
   bool notRegular = false;
+  // For a symbolic link (a tosser exports what it leads to): the message
+  // file of the area it names, resolved, which every operation reads and
+  // changes; empty for any other entry, whose operations take its name.
+  std::string file{};
+  // Why a symbolic link is no message of the area (it leads elsewhere, or
+  // nowhere): Read refuses it so.
+  std::string linkProblem{};
+
+  const std::string& FileName() const { return file.empty() ? name : file; }
 };
 
 class NetmailArea {
@@ -55,6 +64,10 @@ class NetmailArea {
 
   // Reads one message file; false (and a reason) for a file that is no message.
   bool Read(const AreaEntry& entry, StoredMessage& message, FileFacts& facts, std::string& reason) const;
+  // Whether the entry's name still names the file Read found (`facts`): a
+  // tool may have renumbered the area or replaced the file since. 0, or
+  // kNotTheFileRead, or the errno value of a name that cannot be examined.
+  int CheckSameFile(const AreaEntry& entry, const FileFacts& facts) const;
 
   // Stores a new message as N.msg, N numbered as MessageNumbers says: above
   // every number taken and above the high-water mark, never 1; the file
@@ -93,6 +106,8 @@ class NetmailArea {
   int SyncData() { return files_.SyncFileSystem(directory_); }
 
  private:
+  // Sets the file of a symbolic link's entry, or says why it has none.
+  void ResolveLink(AreaEntry& entry) const;
   // The mark of a high-water record in `entry`; nothing when it holds none.
   std::optional<std::uint16_t> HighWaterMarkIn(const AreaEntry& entry) const;
 
@@ -119,9 +134,11 @@ files::FileAccess NoticeAccessIn(const struct stat& folder);
 
 // What StoreNew and LinkNew answer when no number is left for a new message.
 inline constexpr int kNoNumberLeft = -1;
+// What CheckSameFile answers for a name that now names another file.
+inline constexpr int kNotTheFileRead = -2;
 
-// The words for what the area's operations answer: an errno value, or
-// kNoNumberLeft.
+// The words for what the area's operations answer: an errno value,
+// kNoNumberLeft or kNotTheFileRead.
 std::string FailureText(int error);
 
 // The number of a message file name: decimal without leading zeros, then

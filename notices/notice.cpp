@@ -7,6 +7,7 @@
 
 #include "notices/date_stamp.h"
 #include "notices/header_only.h"
+#include "notices/shown_names.h"
 #include "notices/soh_marks.h"
 #include "notices/templates.h"
 #include "notices/text_template.h"
@@ -87,20 +88,23 @@ void ReportFailure() { std::fputs("ListGate:  Couldn't create bounce message.\n"
 NoticeResult SendNotice(NetmailBlock* block, const NoticeVariant& variant, const NoticeSettings& settings,
                         char (&addressText)[kAddressTextSize]) {
   MessageHeader& message = *block->header;
-  MessageHeader header = NoticeHeader(*block, message, variant, settings, addressText);
+  // Names and the subject reach the notice's header and explanation only as
+  // shown, their control characters made visible.
+  const MessageHeader shown = WithNamesShown(message);
+  MessageHeader header = NoticeHeader(*block, shown, variant, settings, addressText);
 
   std::unique_ptr<char[]> explanation(new (std::nothrow) char[kExplanationSize]);
   std::uint32_t explanationLength = 0;
   const TextTemplate* ownText = variant.toSender ? settings.returnText : settings.forwardText;
   if (explanation && ownText != nullptr && ownText->text) {
     TemplateValues values;
-    values.message = &message;
+    values.message = &shown;
     values.ourAddress = block->ourAddress;
     values.sysop = settings.sysopName;
     values.nodelists = settings.nodelists;
     explanationLength = FillTemplate(explanation.get(), ownText->text.get(), ownText->length, values);
   } else if (explanation) {
-    explanationLength = FormatExplanation(explanation.get(), variant.explanationTemplate, message, block->ourAddress,
+    explanationLength = FormatExplanation(explanation.get(), variant.explanationTemplate, shown, block->ourAddress,
                                           settings, addressText);
   }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <new>
 
 #include "notices/format_address.h"
@@ -121,6 +123,22 @@ TemplateCut PrepareTemplate(char* text, std::size_t size, bool moreFollows, std:
 }
 
 TemplateLoad LoadTemplateFile(const char* path, TextTemplate& loaded, TemplateCut& cut) {
+  // Regular files only, as for messages: opening a FIFO waits for a writer,
+  // and would hold the run at its configuration for ever; a device may set
+  // its driver going.
+  // The path's copy is the only thing here that takes memory; no exception
+  // ever leaves the module.
+  bool regular = false;
+  try {
+    const std::filesystem::path name(path);
+    std::error_code error;
+    regular = std::filesystem::is_regular_file(name, error);
+  } catch (const std::bad_alloc&) {
+    return TemplateLoad::kOutOfMemory;
+  } catch (...) {
+    return TemplateLoad::kUnreadable;
+  }
+  if (!regular) return TemplateLoad::kUnreadable;
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return TemplateLoad::kUnreadable;
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kTemplateReadLimit + 1]);

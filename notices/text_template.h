@@ -75,8 +75,9 @@ enum class TemplateLoad {
   kOutOfMemory,
 };
 
-// Reads and prepares the file (std::fopen, binary). On kRead the text is
-// replaced; otherwise it is left as it was.
+// Reads and prepares the file (std::fopen, binary), a regular file (or a link
+// to one) only: a FIFO, a device or a folder is kUnreadable, and never
+// opened. On kRead the text is replaced; otherwise it is left as it was.
 TemplateLoad LoadTemplateFile(const char* path, TextTemplate& loaded, TemplateCut& cut);
 
 // What a notice's explanation is filled with. Names and the subject are

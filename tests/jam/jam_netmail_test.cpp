@@ -200,6 +200,21 @@ TEST(JamNetmailTest, TheFingerprintIgnoresWhatTossersAndScreeningChange) {
   EXPECT_NE(Fingerprint(later), fingerprint);
 }
 
+// Two messages without a MSGID alike in every header field were one message
+// to the fingerprint. Their bodies tell them apart; with a MSGID, the
+// fingerprint is the header's alone, as records of earlier versions hold it.
+TEST(JamNetmailTest, WithoutAMsgidTheFingerprintTakesTheBody) {
+  HeaderRecord header = Netmail("Sysop", "Anna", "S");
+  ASSERT_TRUE(header.Has(kSubfieldMsgId));
+  EXPECT_EQ(Fingerprint(header, "Hello\r"), Fingerprint(header));
+  EXPECT_EQ(Fingerprint(header, "Hello\r"), Fingerprint(header, "Other\r"));
+  std::erase_if(header.subfields, [](const Subfield& subfield) { return subfield.loId == kSubfieldMsgId; });
+  EXPECT_NE(Fingerprint(header, "Hello\r"), Fingerprint(header, "Other\r"));
+  EXPECT_EQ(Fingerprint(header, "Hello\r"), Fingerprint(header, "Hello\r\n"));
+  EXPECT_EQ(Fingerprint(header, "Hello\r"), Fingerprint(header, std::string("Hello\r\0stale", 12)));
+  EXPECT_NE(Fingerprint(header, "Hello\r"), Fingerprint(header));
+}
+
 TEST(JamNetmailTest, ANoticeKeepsItsKludgesInSubfields) {
   MessageHeader header{};
   header.attr = ATTR_LOCAL | ATTR_KILL_SENT;
@@ -233,6 +248,23 @@ TEST(JamNetmailTest, ANoticeKeepsItsKludgesInSubfields) {
   EXPECT_EQ(decoded.text, notice.text);
   EXPECT_FALSE(DecodeNotice(EncodeNotice(notice).substr(0, 80), decoded));
   EXPECT_EQ(SerialOfMsgId(notice.header.First(kSubfieldMsgId)), 0x6761c2f0u);
+}
+
+// A module hands names as it got them; a stranger's CR and SOH in a JAM
+// name or subject is written out as a line by tools that export the base.
+TEST(JamNetmailTest, ANoticesNamesAndSubjectShowTheirControlCharacters) {
+  MessageHeader header{};
+  std::strcpy(header.from, "List\x7fGate");
+  std::strcpy(header.to, "Evil\r\x01INTL 1:1/1 2:2/2");
+  std::strcpy(header.subject, "Hi\r\x01MSGID: 1:1/1 1\r\x01" "FLAGS CFM");
+  header.orig = {2, 240, 1, 0};
+  header.dest = {2, 240, 5, 0};
+  const NewMessage notice = ComposeNotice(header, std::string("x\r") + '\0', 1, 0);
+  EXPECT_EQ(notice.header.First(kSubfieldSenderName), "List@Gate");
+  EXPECT_EQ(notice.header.First(kSubfieldReceiverName), "Evil@@INTL 1:1/1 2:2/2");
+  EXPECT_EQ(notice.header.First(kSubfieldSubject), "Hi@@MSGID: 1:1/1 1@@FLAGS CFM");
+  EXPECT_EQ(notice.header.First(kSubfieldMsgId), "2:240/1 00000001");
+  EXPECT_EQ(notice.header.fixed.attribute, kAttrLocal | kAttrTypeNet);
 }
 
 TEST(JamNetmailTest, ANoticeWithoutTheModulesDateTakesTheClock) {

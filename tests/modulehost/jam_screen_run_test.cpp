@@ -196,6 +196,56 @@ TEST(JamScreenRunTest, ANoticeQuotesAJamOriginalAsItQuotesAMsgOne) {
   EXPECT_EQ(jamTexts, msgTexts);
 }
 
+// A stranger's From and Subject holding CR and SOH once gave our JAM notice
+// ConfirmReq, a second MSGID and a receiver name with raw CR and SOH.
+TEST(JamScreenRunTest, AStrangersFromAndSubjectNeverWriteOurControlLines) {
+  JamScreenFixture area;
+  NewMessage evil = JamNetmail("Evil\r\x01INTL 1:1/1 2:2/2", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, kAttrLocal, "Hi\r");
+  for (Subfield& subfield : evil.header.subfields) {
+    if (subfield.loId == kSubfieldSubject) subfield.data = "Hi\r\x01MSGID: 1:1/1 12345678\r\x01" "FLAGS CFM";
+  }
+  area.Put({evil});
+  const Stored before = area.Messages();
+  EXPECT_EQ(area.Run(area.RealConfig()).notices, 1);
+  const Stored notices = NewMessages(before, area.Messages());
+  ASSERT_EQ(notices.size(), 1u);
+  const JamStored& notice = notices.begin()->second;
+  EXPECT_EQ(notice.header.fixed.attribute, kAttrLocal | kAttrTypeNet);
+  EXPECT_EQ(notice.header.First(kSubfieldReceiverName), "Evil@@INTL 1:1/1 2:2/2");
+  EXPECT_EQ(notice.header.First(kSubfieldDAddress), "2:240/5");
+  std::vector<std::uint16_t> ids;
+  for (const Subfield& subfield : notice.header.subfields) ids.push_back(subfield.loId);
+  EXPECT_EQ(ids, (std::vector<std::uint16_t>{kSubfieldOAddress, kSubfieldDAddress, kSubfieldSenderName,
+                                             kSubfieldReceiverName, kSubfieldSubject, kSubfieldMsgId}));
+  EXPECT_EQ(notice.text.find('\x01'), std::string::npos);
+  EXPECT_NE(notice.text.find("Subj: Hi@@MSGID: 1:1/1 12345678@@FLAGS CFM\r"), std::string::npos);
+}
+
+// An index record cross-linked to another message's header gave that
+// message a second notice before the change was refused. It is found when
+// the base is read, before any notice.
+TEST(JamScreenRunTest, ACrossLinkedIndexRecordGivesNoSecondNotice) {
+  JamScreenFixture area;
+  const std::vector<std::uint32_t> numbers =
+      area.Put({JamNetmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, kAttrLocal, "Bounce\r", 3),
+                JamNetmail("Anna", {2, 240, 5, 0}, "Bert", {2, 240, 9, 0}, kAttrLocal, "Listed\r", 4)});
+  ASSERT_EQ(numbers.size(), 2u);
+  // The second slot points at the first message's header.
+  std::vector<std::uint8_t> jdx = ReadBytes(area.base() + ".jdx");
+  std::copy_n(jdx.begin(), kIndexRecordSize, jdx.begin() + kIndexRecordSize);
+  WriteBytes(area.base() + ".jdx", jdx);
+  const modulehost::ScreenSummary summary = area.Run(area.RealConfig());
+  EXPECT_EQ(summary.notices, 1);
+  EXPECT_EQ(summary.screened, 1);
+  EXPECT_EQ(summary.damaged, 1);
+  EXPECT_EQ(summary.failed, 0);
+  EXPECT_NE(area.Log().find(MessageName(numbers[1]) + ": its index record points at the header of message " +
+                            std::to_string(numbers[0]) + " (a cross-linked index); left as it is"),
+            std::string::npos)
+      << area.Log();
+  EXPECT_EQ(area.Run(area.RealConfig()).notices, 0);
+}
+
 TEST(JamScreenRunTest, KillDeletesTheMessageOnceItsNoticeIsStored) {
   JamScreenFixture area;
   area.PutOnePerOutcome();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include "tests/support/temp_dir.h"
 #include "modulehost/log_file.h"
@@ -114,6 +115,29 @@ TEST_F(LogFileTest, ALogThatRootCreatesBelongsToItsFoldersOwner) {
   { LogFile log(other); }
   ASSERT_EQ(::stat(other.c_str(), &created), 0);
   EXPECT_EQ(created.st_uid, 123u);
+}
+
+// A log on a full disk lost every line in silence, the summary included.
+TEST_F(LogFileTest, LinesAFullDiskRefusesGoToStandardError) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  ::testing::internal::CaptureStderr();
+  {
+    LogFile log("/dev/full");
+    log.Write('+', "first");
+    log.Hold();
+    log.Write('!', "second");
+    log.Write('+', "third");
+    log.Flush();
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.rfind("listgate: cannot write to the log /dev/full (No space left on device); its lines follow here\n",
+                       0),
+            0u)
+      << said;
+  EXPECT_EQ(said.find("cannot write", 20), std::string::npos) << "said once";
+  for (const char* line : {" LGAT first\n", " LGAT second\n", " LGAT third\n"}) {
+    EXPECT_NE(said.find(line), std::string::npos) << line;
+  }
 }
 
 }  // namespace

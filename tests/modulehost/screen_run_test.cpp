@@ -2,6 +2,7 @@
 // once across runs, the dry run, and whole-or-nothing changes under faults.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include <sys/stat.h>
@@ -126,6 +127,37 @@ TEST(ScreenRunTest, ANoticeToOurOwnAddressIsStoredAsArrivedMailNotSentAgain) {
     }
   }
   EXPECT_EQ(toUs, 2u);
+}
+
+// The control lines of a text, each once per line that starts with SOH.
+std::multiset<std::string> ControlLines(const std::string& text) {
+  std::multiset<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\r', start), text.size());
+    if (text[start] == '\x01') lines.insert(text.substr(start + 1, text.find(' ', start) - start - 1));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A stranger's From and Subject holding CR and SOH once gave our notice a
+// second INTL (routed where the stranger chose), a MSGID in our name and
+// FLAGS CFM. The notice carries our control lines alone, and the names shown.
+TEST(ScreenRunTest, AStrangersFromAndSubjectNeverWriteOurControlLines) {
+  ScreenFixture area;
+  RawMessage evil = Netmail("Evil\r\x01INTL 1:1/1 2:2/2", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "Hi\r");
+  evil.subject = "Hi\r\x01MSGID: 1:1/1 12345678\r\x01" "FLAGS CFM";
+  area.Put("2.msg", evil);
+  const auto before = area.Messages();
+  EXPECT_EQ(area.Run(area.RealConfig()).notices, 1);
+  const auto notices = NewMessages(before, area.Messages());
+  ASSERT_EQ(notices.size(), 1u);
+  const msgarea::StoredMessage& notice = notices.begin()->second;
+  EXPECT_EQ(ControlLines(notice.text), (std::multiset<std::string>{"INTL", "MSGID:"})) << notice.text;
+  EXPECT_EQ(notice.text.rfind("\x01INTL 2:240/5 2:240/1\r\x01MSGID: 2:240/1 ", 0), 0u);
+  EXPECT_EQ(msgarea::HeaderString(notice.header, msgarea::kToOffset, msgarea::kToSize), "Evil@@INTL 1:1/1 2:2/2");
+  EXPECT_NE(notice.text.find("From: Evil@@INTL 1:1/1 2:2/2 (2:240/5.0)\r"), std::string::npos);
+  EXPECT_NE(notice.text.find("Subj: Hi@@MSGID: 1:1/1 12345678@@FLAGS CFM\r"), std::string::npos);
 }
 
 TEST(ScreenRunTest, KillDeletesTheMessageOnceItsNoticeIsStored) {
@@ -283,14 +315,16 @@ RawMessage BounceOfSize(std::size_t fileSize) {
 // A message just under the size limit failed on every run with no reason:
 // its notice, the message and an explanation, passed the limit the module's
 // notices were kept to; or, a little smaller, was stored as a file larger
-// than the area reads, damaged to every later run.
+// than the area reads, damaged to every later run. Then, saying why, it still
+// failed on every run for ever (exit 3 each time). Such a notice leaves the
+// text out, as HeaderOnly does, and the log says why.
 TEST(ScreenRunTest, AMessageTooLargeForItsNoticeSaysWhyAndNoFileIsLargerThanTheAreaReads) {
   struct Case {
     const char* name;
     std::string module;
     std::vector<std::vector<std::string>> lines;
     std::size_t fileSize;
-    bool stored;
+    bool whole;  // the notice carries the text; else its control lines and the line that says it was left out
   };
   ScreenFixture paths;
   const Case cases[] = {
@@ -305,20 +339,30 @@ TEST(ScreenRunTest, AMessageTooLargeForItsNoticeSaysWhyAndNoFileIsLargerThanTheA
     area.Put("3.msg", BounceOfSize(c.fileSize));
     auto config = area.Config(c.lines);
     if (c.module == RealModulePath()) config = area.RealConfig();
+    const auto before = area.Messages();
     const modulehost::ScreenSummary summary = area.Run(config, c.module);
-    EXPECT_EQ(summary.notices, c.stored ? 1 : 0) << c.name;
-    EXPECT_EQ(summary.failed, c.stored ? 0 : 1) << c.name;
-    if (!c.stored) {
-      EXPECT_NE(area.Log().find(" LGAT 3.msg: its notice could not be stored (the notice would be larger than " +
-                                std::to_string(msgarea::kMaxNoticeSize) + " bytes, the most the area stores); the "
-                                "message is left as it was and will be screened again\n"),
-                std::string::npos)
-          << c.name;
-    }
+    EXPECT_EQ(summary.notices, 1) << c.name;
+    EXPECT_EQ(summary.failed, 0) << c.name;
+    const auto notices = NewMessages(before, area.Messages());
+    ASSERT_EQ(notices.size(), 1u) << c.name;
+    const std::string& text = notices.begin()->second.text;
+    const std::string leftOut =
+        "@INTL 2:999/4 2:240/5\r@MSGID: 2:240/5 00000003\r"
+        "The text of this message was left out. | Der Text dieser Nachricht wurde weggelassen.\r";
+    EXPECT_EQ(text.find(leftOut) != std::string::npos, !c.whole) << c.name;
+    EXPECT_EQ(text.find(std::string(1000, 'x')) != std::string::npos, c.whole) << c.name;
+    EXPECT_EQ(area.Log().find(" LGAT 3.msg: its notice leaves the text out, as HeaderOnly does (the notice would be "
+                              "larger than " + std::to_string(msgarea::kMaxNoticeSize) + " bytes, the most the area "
+                              "stores)\n") != std::string::npos,
+              !c.whole)
+        << c.name;
     for (const auto& [name, bytes] : area.Messages()) {
       EXPECT_LE(bytes.size(), msgarea::kMaxMessageFileSize) << c.name << ": " << name;
     }
-    EXPECT_EQ(area.Run(config, c.module).damaged, 0) << c.name;
+    const modulehost::ScreenSummary next = area.Run(config, c.module);
+    EXPECT_EQ(next.damaged, 0) << c.name;
+    EXPECT_EQ(next.failed, 0) << c.name;
+    EXPECT_EQ(next.screened, 0) << c.name;
   }
 }
 
@@ -648,6 +692,305 @@ TEST(ScreenRunTest, TheNextRunFinishesWhatAFailedWriteLeft) {
   EXPECT_EQ(second.screened, 0);
   EXPECT_EQ(AttrOf(area.Messages().at("3.msg")), AttrOf(before.at("3.msg")) | ATTR_SENT | ATTR_ORPHAN);
   EXPECT_NE(area.Log().find("3.msg rewritten, which an earlier run began"), std::string::npos);
+}
+
+// The system's file system, but for the operations `fails` answers an error
+// for (0: carried out): which operation, and on what path.
+class FailingWhere final : public files::FileSystem {
+ public:
+  using Rule = std::function<int(const std::string& operation, const std::string& path)>;
+  explicit FailingWhere(Rule fails) : fails_(std::move(fails)) {}
+  int CreateNew(const std::string& path, unsigned mode, std::unique_ptr<files::NewFile>& file) override {
+    if (const int error = fails_("CreateNew", path)) return error;
+    return real_.CreateNew(path, mode, file);
+  }
+  int Append(const std::string& path, std::span<const std::uint8_t> bytes) override {
+    if (const int error = fails_("Append", path)) return error;
+    return real_.Append(path, bytes);
+  }
+  int Link(const std::string& from, const std::string& to) override {
+    if (const int error = fails_("Link", to)) return error;
+    return real_.Link(from, to);
+  }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    if (const int error = fails_("RenameNoReplace", to)) return error;
+    return real_.RenameNoReplace(from, to);
+  }
+  int WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    if (const int error = fails_("WriteAt", path)) return error;
+    return real_.WriteAt(path, offset, bytes);
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    if (const int error = fails_("Rename", to)) return error;
+    return real_.Rename(from, to);
+  }
+  int Unlink(const std::string& path) override {
+    if (const int error = fails_("Unlink", path)) return error;
+    return real_.Unlink(path);
+  }
+  int SyncDirectory(const std::string& path) override {
+    if (const int error = fails_("SyncDirectory", path)) return error;
+    return real_.SyncDirectory(path);
+  }
+  int SyncFile(const std::string& path) override {
+    if (const int error = fails_("SyncFile", path)) return error;
+    return real_.SyncFile(path);
+  }
+  int SyncFileSystem(const std::string& path) override {
+    if (const int error = fails_("SyncFileSystem", path)) return error;
+    return real_.SyncFileSystem(path);
+  }
+  int CheckWritableFolder(const std::string& path) override {
+    if (const int error = fails_("CheckWritableFolder", path)) return error;
+    return real_.CheckWritableFolder(path);
+  }
+
+ private:
+  Rule fails_;
+  files::PosixFileSystem real_;
+};
+
+// A change left unfinished (here: a message whose mark cannot be written)
+// failed the run that met it, and every later run then said "0 failed" and
+// exited 0 while the log said the change was still unfinished: its notice
+// had gone, its message stayed unmarked, and a scan exported it. Every run
+// counts it as failed until one finishes it.
+TEST(ScreenRunTest, AnUnfinishedChangeFailsEveryRunUntilOneFinishesIt) {
+  ScreenFixture area;
+  area.Put("3.msg", Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "Bounce\r", 3));
+  // 3.msg refuses every change, as an immutable file does: its mark written
+  // in place, and its replacement renamed over it.
+  FailingWhere noMarks([](const std::string& operation, const std::string& path) {
+    return (operation == "WriteAt" || operation == "Rename") && path.ends_with("/3.msg") ? EPERM : 0;
+  });
+  const modulehost::ScreenSummary first = area.Run(area.RealConfig(), noMarks);
+  EXPECT_EQ(first.notices, 1);
+  EXPECT_EQ(first.failed, 1);
+  for (int run = 2; run <= 3; ++run) {
+    const modulehost::ScreenSummary later = area.Run(area.RealConfig(), noMarks);
+    EXPECT_EQ(later.notices, 0) << run;
+    EXPECT_EQ(later.failed, 1) << run;
+    EXPECT_NE(area.Log().find("1 changes an earlier run began are still unfinished"), std::string::npos);
+    EXPECT_EQ(area.Log().find(" 0 failed"), std::string::npos) << run;
+  }
+  const modulehost::ScreenSummary finished = area.Run(area.RealConfig());
+  EXPECT_EQ(finished.failed, 0);
+  EXPECT_EQ(finished.notices, 0);
+  EXPECT_EQ(AttrOf(area.Messages().at("3.msg")), ATTR_LOCAL | ATTR_SENT | ATTR_ORPHAN);
+  EXPECT_EQ(area.Run(area.RealConfig()).failed, 0);
+}
+
+// The record of screened messages rewritten at the end of a run could fail
+// (a full disk) and the run still reported success.
+TEST(ScreenRunTest, AFailedRewriteOfTheRecordFailsTheRun) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  FailingWhere noRecord([](const std::string& operation, const std::string& path) {
+    return operation == "Rename" && path.ends_with(msgarea::kScreenedRecordName) ? ENOSPC : 0;
+  });
+  const modulehost::ScreenSummary summary = area.Run(area.RealConfig(), noRecord);
+  EXPECT_EQ(summary.notices, 2);
+  EXPECT_EQ(summary.failed, 1);
+  EXPECT_NE(area.Log().find("cannot rewrite the record of screened messages: No space left on device"),
+            std::string::npos);
+  EXPECT_EQ(area.Run(area.RealConfig()).failed, 0);
+}
+
+// A read-only *.MSG area ran through, failed every notice and exited 3,
+// where a JAM base the run cannot write stops it before anything (exit 1).
+// One answer: the run stops before anything, saying why; a dry run, which
+// changes nothing, still goes through.
+TEST(ScreenRunTest, AnAreaTheRunCannotChangeStopsItBeforeAnything) {
+  ScreenFixture area;
+  area.PutOnePerOutcome();
+  const auto before = area.Messages();
+  FailingWhere readOnly([](const std::string& operation, const std::string&) {
+    return operation == "CheckWritableFolder" ? EROFS : 0;  // as a file system mounted read-only answers
+  });
+  try {
+    area.Run(area.RealConfig(), readOnly);
+    ADD_FAILURE() << "the run went on";
+  } catch (const modulehost::RunError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot change the netmail directory " + area.netmail() +
+                                             ": Read-only file system");
+  }
+  EXPECT_EQ(area.Messages(), before);
+  EXPECT_EQ(area.Run(area.RealConfig(), readOnly, RealModulePath(), true).screened, 5);
+  if (::geteuid() != 0) {  // root may write whatever the mode says
+    ASSERT_EQ(::chmod(area.netmail().c_str(), 0555), 0);
+    EXPECT_THROW(area.Run(area.RealConfig()), modulehost::RunError);
+    ASSERT_EQ(::chmod(area.netmail().c_str(), 0755), 0);
+  }
+  EXPECT_EQ(area.Messages(), before);
+}
+
+// Two names hard-linked to one file gave two notices for one message before
+// its change was refused. The second name is found before any notice.
+TEST(ScreenRunTest, TwoNamesOfOneFileGiveOneNotice) {
+  ScreenFixture area;
+  area.Put("3.msg", Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "Bounce\r", 3));
+  ASSERT_EQ(::link(area.message("3.msg").c_str(), area.message("5.msg").c_str()), 0);
+  const auto before = area.Messages();
+  const modulehost::ScreenSummary summary = area.Run(area.RealConfig());
+  EXPECT_EQ(summary.notices, 1);
+  EXPECT_EQ(summary.screened, 1);
+  EXPECT_EQ(summary.failed, 0);
+  EXPECT_EQ(NewMessages(before, area.Messages()).size(), 1u);
+  EXPECT_NE(area.Log().find("5.msg: another name of 3.msg (a hard link to the same file), screened under that name"),
+            std::string::npos)
+      << area.Log();
+  EXPECT_EQ(AttrOf(area.Messages().at("5.msg")), ATTR_LOCAL | ATTR_SENT | ATTR_ORPHAN);
+  EXPECT_EQ(area.Run(area.RealConfig()).notices, 0);
+}
+
+// A tool that renumbers the area between the run's reading of a message and
+// its change had the change made to whatever now bore the name. The change
+// checks it is the same file, and the next run finds the message where it is.
+TEST(ScreenRunTest, AChangeActsOnTheFileItReadNotOnANameRenumberedMeanwhile) {
+  ScreenFixture area;
+  area.Put("3.msg", Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "Bounce\r", 3));
+  const RawMessage other = Netmail("Anna", {2, 240, 5, 0}, "Bert", {2, 240, 9, 0}, ATTR_LOCAL, "Listed\r", 4);
+  bool renumbered = false;
+  // Once the run notes its changes in the journal, a tool renumbers: 3.msg
+  // becomes 9.msg, and another message takes the number 3.
+  FailingWhere renumbering([&](const std::string& operation, const std::string& path) {
+    if (!renumbered && operation == "Append" && path.ends_with(msgarea::kJournalName)) {
+      renumbered = true;
+      std::filesystem::rename(area.message("3.msg"), area.message("9.msg"));
+      WriteBytes(area.message("3.msg"), other.Bytes());
+    }
+    return 0;
+  });
+  const modulehost::ScreenSummary first = area.Run(area.RealConfig(), renumbering);
+  ASSERT_TRUE(renumbered);
+  EXPECT_EQ(first.notices, 1);
+  EXPECT_EQ(first.failed, 1);
+  EXPECT_EQ(area.Messages().at("3.msg"), other.Bytes());
+  EXPECT_NE(area.Log().find("3.msg: cannot rewrite it (its name names another file now: renumbered or replaced by "
+                            "another tool); the next run finishes it"),
+            std::string::npos)
+      << area.Log();
+  const auto before = area.Messages();
+  const modulehost::ScreenSummary second = area.Run(area.RealConfig());
+  EXPECT_EQ(second.notices, 0);
+  EXPECT_EQ(second.failed, 0);
+  EXPECT_EQ(AttrOf(area.Messages().at("9.msg")), ATTR_LOCAL | ATTR_SENT | ATTR_ORPHAN);
+  EXPECT_EQ(AttrOf(area.Messages().at("3.msg")), ATTR_LOCAL);
+}
+
+// A new message without a MSGID, alike in names, subject and date to one
+// screened before (kept, marked), was taken for it and never screened.
+TEST(ScreenRunTest, ANewMessageAlikeInItsHeaderToOneScreenedBeforeIsScreened) {
+  ScreenFixture area;
+  RawMessage first = Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "", 3);
+  first.text = "\x01INTL 2:999/4 2:240/5\rFirst question\r";  // no MSGID
+  area.Put("3.msg", first);
+  EXPECT_EQ(area.Run(area.RealConfig()).notices, 1);
+  RawMessage second = first;
+  second.text = "\x01INTL 2:999/4 2:240/5\rSecond question\r";
+  area.Put("5.msg", second);
+  const modulehost::ScreenSummary run = area.Run(area.RealConfig());
+  EXPECT_EQ(run.screened, 1);
+  EXPECT_EQ(run.notices, 1);
+  EXPECT_EQ(AttrOf(area.Messages().at("5.msg")), ATTR_LOCAL | ATTR_SENT | ATTR_ORPHAN);
+}
+
+// The fingerprint of a message without a MSGID took its body; records of
+// earlier versions hold it without. A message on such a record is not
+// screened again (no second notice from a module that keeps its messages as
+// they are), and the record then knows it by its new fingerprint. The
+// earlier entry vouches for one message: one alike in its header is new.
+TEST(ScreenRunTest, ARecordOfAnEarlierVersionSendsNoSecondNotice) {
+  ScreenFixture area;
+  RawMessage old = Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "", 3);
+  old.text = "\x01INTL 2:999/4 2:240/5\rScreened long ago\r";  // no MSGID
+  area.Put("3.msg", old);
+  RawMessage alike = old;
+  alike.text = "\x01INTL 2:999/4 2:240/5\rNew\r";
+  area.Put("5.msg", alike);
+  const std::uint64_t earlier = msgarea::EarlierFingerprint(ParseBytes(old.Bytes()));
+  ASSERT_EQ(earlier, msgarea::EarlierFingerprint(ParseBytes(alike.Bytes())));
+  ASSERT_NE(earlier, msgarea::Fingerprint(ParseBytes(old.Bytes())));
+  char line[64];
+  std::snprintf(line, sizeof line, "3.msg %016llx\n", static_cast<unsigned long long>(earlier));
+  const std::string record = std::string("ListGate screened 1\nserial 00000010\n") + line;
+  WriteBytes(area.message(msgarea::kScreenedRecordName), std::vector<std::uint8_t>(record.begin(), record.end()));
+
+  const auto config = area.Config({{"Fake", "Notice"}});  // keeps its messages as they are
+  const modulehost::ScreenSummary first = area.Run(config, FakeModulePath());
+  EXPECT_EQ(first.seenBefore, 1);
+  EXPECT_EQ(first.screened, 1);  // 5.msg
+  EXPECT_EQ(first.notices, 1);
+  const modulehost::ScreenSummary second = area.Run(config, FakeModulePath());
+  EXPECT_EQ(second.screened, 0);
+  EXPECT_EQ(second.notices, 0);
+  EXPECT_EQ(second.seenBefore, 3);  // 3.msg, 5.msg and the notice
+}
+
+// A change an earlier version began, unfinished, holds its message by the
+// fingerprint without the body: the message is in hand, not screened again
+// (a second notice) while the change waits.
+TEST(ScreenRunTest, AChangeAnEarlierVersionLeftUnfinishedKeepsItsMessageInHand) {
+  ScreenFixture area;
+  RawMessage message = Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "", 3);
+  message.text = "\x01INTL 2:999/4 2:240/5\rNo MSGID\r";
+  area.Put("3.msg", message);
+  modulehost::ChangeIntent intent;
+  intent.id = 1;
+  intent.fingerprint = msgarea::EarlierFingerprint(ParseBytes(message.Bytes()));
+  intent.name = "3.msg";
+  intent.action = modulehost::Action::kRewrite;
+  intent.attr = ATTR_LOCAL | ATTR_SENT | ATTR_ORPHAN;
+  intent.notices = {std::string(msgarea::kMaxMessageFileSize + 1, 'x')};  // cannot be read: stays unfinished
+  files::PosixFileSystem files;
+  files::IntentJournal journal(area.message(msgarea::kJournalName), files);
+  ASSERT_EQ(journal.Append({modulehost::EncodeIntent(intent)}, true), 0);
+  const modulehost::ScreenSummary summary = area.Run(area.RealConfig());
+  EXPECT_EQ(summary.screened, 0);
+  EXPECT_EQ(summary.notices, 0);
+  EXPECT_EQ(summary.failed, 1);
+}
+
+// A symbolic link named N.msg was refused ("Too many levels of symbolic
+// links") and left to the tosser, which exports what it leads to unscreened.
+// A link to a message file of the area is screened, and its change made to
+// that file (the link still leads to it; with Kill both go); a link that
+// leads anywhere else is left as it is, saying why.
+TEST(ScreenRunTest, ASymlinkedMessageIsScreenedAndChangedWhereItLeads) {
+  for (const bool kill : {false, true}) {
+    SCOPED_TRACE(kill ? "Kill" : "mark");
+    ScreenFixture area;
+    area.Put("5.msg", Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL, "Bounce\r", 3));
+    ASSERT_EQ(::symlink("5.msg", area.message("3.msg").c_str()), 0);
+    WriteBytes(area.path("elsewhere.msg"),
+               Netmail("Emil", {2, 240, 5, 0}, "Gina", {2, 999, 4, 0}, ATTR_LOCAL, "Out\r", 4).Bytes());
+    ASSERT_EQ(::symlink(area.path("elsewhere.msg").c_str(), area.message("7.msg").c_str()), 0);
+    WriteBytes(area.message("notes.txt"), {'x'});
+    ASSERT_EQ(::symlink("notes.txt", area.message("8.msg").c_str()), 0);
+    const auto before = area.Messages();
+    const modulehost::ScreenSummary summary = area.Run(area.RealConfig(kill ? std::vector<std::string>{"Kill"}
+                                                                             : std::vector<std::string>{}));
+    EXPECT_EQ(summary.screened, 1);
+    EXPECT_EQ(summary.notices, 1);
+    EXPECT_EQ(summary.failed, 0);
+    EXPECT_EQ(summary.damaged, 3);  // 5.msg, another name of 3.msg; 7.msg and 8.msg
+    const std::string log = area.Log();
+    EXPECT_NE(log.find("5.msg: another name of 3.msg"), std::string::npos) << log;
+    EXPECT_NE(log.find("7.msg: a symbolic link to " + std::filesystem::canonical(area.path("elsewhere.msg")).string() +
+                       ", which is no message file of this area; left as it is"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("8.msg: a symbolic link to "), std::string::npos) << log;
+    if (kill) {
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(area.message("3.msg"))));
+      EXPECT_FALSE(std::filesystem::exists(area.message("5.msg")));
+    } else {
+      EXPECT_TRUE(std::filesystem::is_symlink(area.message("3.msg")));
+      EXPECT_EQ(AttrOf(ReadBytes(area.message("5.msg"))), ATTR_LOCAL | ATTR_SENT | ATTR_ORPHAN);
+    }
+    EXPECT_EQ(ReadBytes(area.path("elsewhere.msg")), before.at("7.msg"));
+    EXPECT_EQ(area.Run(area.RealConfig()).notices, 0);
+  }
 }
 
 // A run that cannot see its nodelist would answer "unlisted" for every node

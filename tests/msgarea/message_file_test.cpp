@@ -180,6 +180,22 @@ TEST(MessageFileTest, NoticeCarriesIntlPointsMsgidAndTheBodyAsGiven) {
   EXPECT_EQ(fidonet::LoadLe16(reread.header.data() + kDestPointOffset), 7);
 }
 
+// A module hands names as it got them; a stranger's CR and SOH must not
+// stand in the header of our notice, where a packer copies them out.
+TEST(MessageFileTest, ANoticesHeaderShowsTheControlCharactersOfAStrangersNames) {
+  MessageHeader header = NoticeHeader({2, 240, 1, 0}, {2, 240, 9, 0});
+  std::strcpy(header.from, "Li\x7fst\tGate");
+  std::strcpy(header.to, "Evil\r\x01INTL 1:1/1 2:2/2");
+  std::strcpy(header.subject, "Hi\r\x01" "FLAGS CFM\n");
+  const StoredMessage notice = ComposeNotice(header, std::string("x\r") + '\0', 1, 0);
+  EXPECT_EQ(HeaderString(notice.header, kFromOffset, kFromSize), "Li@st@Gate");
+  EXPECT_EQ(HeaderString(notice.header, kToOffset, kToSize), "Evil@@INTL 1:1/1 2:2/2");
+  EXPECT_EQ(HeaderString(notice.header, kSubjectOffset, kSubjectSize), "Hi@@FLAGS CFM@");
+  // 8-bit names pass as they are.
+  std::strcpy(header.to, "J\xfcrgen M\x81ller");
+  EXPECT_EQ(HeaderString(ComposeNotice(header, "x", 1, 0).header, kToOffset, kToSize), "J\xfcrgen M\x81ller");
+}
+
 TEST(MessageFileTest, NoticeFromAPointCarriesFmptAndItsPointInTheMsgid) {
   const StoredMessage notice =
       ComposeNotice(NoticeHeader({2, 240, 1, 5}, {2, 240, 9, 0}), std::string("x\r") + '\0', 1, 0);
@@ -304,7 +320,38 @@ TEST(MessageFileTest, FingerprintsOfEarlierRunsStayAsTheyWere) {
   for (const Case& c : cases) {
     RawMessage raw;
     raw.text = c.text;
-    EXPECT_EQ(Fingerprint(Parse(raw.Bytes())), c.fingerprint) << c.name;
+    EXPECT_EQ(EarlierFingerprint(Parse(raw.Bytes())), c.fingerprint) << c.name;
+    // With a MSGID, the fingerprint is as it was; without, it takes the body.
+    const bool hasMsgid = c.text.find("MSGID") != std::string::npos;
+    EXPECT_EQ(Fingerprint(Parse(raw.Bytes())) == c.fingerprint, hasMsgid) << c.name;
+  }
+}
+
+// Two messages without a MSGID alike in every header field were one message
+// to the fingerprint: a new one was taken for one screened before. Their
+// bodies tell them apart; what tools add or change on the way does not.
+TEST(MessageFileTest, WithoutAMsgidTheFingerprintTakesTheBody) {
+  RawMessage raw;
+  raw.text = "\x01INTL 2:250/3 2:240/5\r\x01TOPT 7\rFirst line\rSecond line\r";
+  const std::uint64_t base = Fingerprint(Parse(raw.Bytes()));
+  struct Case {
+    const char* what;
+    std::string text;
+    bool same;
+  };
+  const Case cases[] = {
+      {"CR LF line ends", "\x01INTL 2:250/3 2:240/5\r\n\x01TOPT 7\r\nFirst line\r\nSecond line\r\n", true},
+      {"a Via line added", raw.text + "\x01Via 2:240/1 @20261216\r", true},
+      {"readdressed: TOPT gone", "\x01INTL 2:250/3 2:240/5\rFirst line\rSecond line\r", true},
+      {"another body", "\x01INTL 2:250/3 2:240/5\r\x01TOPT 7\rFirst line\rAnother line\r", false},
+      {"a line more", raw.text + "Third line\r", false},
+      {"no body", "\x01INTL 2:250/3 2:240/5\r\x01TOPT 7\r", false},
+  };
+  for (const Case& c : cases) {
+    RawMessage other = raw;
+    other.text = c.text;
+    EXPECT_EQ(Fingerprint(Parse(other.Bytes())) == base, c.same) << c.what;
+    EXPECT_EQ(EarlierFingerprint(Parse(other.Bytes())), EarlierFingerprint(Parse(raw.Bytes()))) << c.what;
   }
 }
 

@@ -299,5 +299,57 @@ TEST_F(Notices, TheStampIsTheLocalTimeOfComposition) {
   EXPECT_TRUE(matches) << std::hex << stamp.date << " " << stamp.time;
 }
 
+// A stranger's From or Subject holding CR and SOH once became control lines
+// of the notice (a second INTL that routed it, a MSGID in our name, FLAGS
+// CFM), and its addressee carried them into the notice's header. Every
+// control character of a name or subject is shown as "@", as a quoted
+// control line's SOH is, in the header and in the explanation, the built-in
+// one and the sysop's own.
+TEST(NoticeNames, AStrangersNamesAndSubjectNeverBecomeControlLinesOfTheNotice) {
+  TempDir dir;
+  const std::string index = WriteIndex(dir / "NODEX.NDX", {Address(2, 240, 5), Address(2, 240, 6)});
+  const std::string evilFrom = "Evil\r\x01INTL 1:1/1 2:2/2";
+  const std::string evilTo = "To\x01\x7f\n";
+  const std::string evilSubject = "Hi\r\x01MSGID: 1:1/1 12345678\r\x01" "FLAGS CFM";
+  const std::string shownFrom = "Evil@@INTL 1:1/1 2:2/2", shownTo = "To@@@";
+  const std::string shownSubject = "Hi@@MSGID: 1:1/1 12345678@@FLAGS CFM";
+  const std::string file = dir.Write("own.txt", "{from} wrote to {to} about {subject}.\n");
+  struct Case {
+    const char* what;
+    bool forward, ownText;
+  };
+  for (const Case& c : {Case{"return", false, false}, Case{"forward", true, false}, Case{"return, own text", false, true},
+                        Case{"forward, own text", true, true}}) {
+    SCOPED_TRACE(c.what);
+    TestHost fresh;
+    fresh.Init();
+    fresh.Config({"ListGate", "Nodelist", index});
+    if (c.ownText) fresh.Config({"ListGate", c.forward ? "ForwardText" : "ReturnText", file});
+    Netmail m;
+    m.header.orig = c.forward ? Address(2, 240, 99) : Address(2, 240, 5);
+    m.header.dest = c.forward ? Address(2, 240, 5) : Address(2, 240, 99);
+    SetField(m.header.from, 36, evilFrom);
+    SetField(m.header.to, 36, evilTo);
+    SetField(m.header.subject, 72, evilSubject);
+    m.SetText("Hello\r");
+    fresh.Screen(m);
+    const auto& calls = fresh.area().calls();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(std::string(calls[1].header->to), c.forward ? shownTo : shownFrom);
+    const std::string& explanation = calls[1].text;
+    EXPECT_EQ(explanation.find_first_of(std::string("\x01\n\x7f", 3)), std::string::npos) << explanation;
+    const std::string headerLines = "From: " + shownFrom + " (" + (c.forward ? "2:240/99.0" : "2:240/5.0") +
+                                    ")\r  To: " + shownTo + " (" + (c.forward ? "2:240/5.0" : "2:240/99.0") +
+                                    ")\rSubj: " + shownSubject + "\r";
+    EXPECT_NE(explanation.find(headerLines), std::string::npos) << explanation;
+    if (c.ownText) {
+      EXPECT_EQ(explanation.rfind(shownFrom + " wrote to " + shownTo + " about " + shownSubject + ".\r", 0), 0u);
+    }
+    // The message in hand keeps its names as they came: the Host may rewrite it.
+    EXPECT_EQ(std::string(m.header.from), evilFrom);
+    EXPECT_EQ(std::string(m.header.subject), evilSubject);
+  }
+}
+
 }  // namespace
 }  // namespace listgate::testing

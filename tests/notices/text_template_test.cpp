@@ -11,6 +11,7 @@
 
 #include "tests/support/index_fixture.h"
 #include "tests/support/test_host.h"
+#include "tests/support/test_system.h"
 
 namespace listgate::testing {
 namespace {
@@ -148,6 +149,19 @@ TEST_F(TextTemplates, AFileThatCannotBeReadLeavesTheBuiltInText) {
   }
   EXPECT_EQ(host.Config({"ListGate", "ForwardText"}), 0) << "no file named";
   EXPECT_EQ(host.log().back(), "!ForwardText file cannot be read, the built-in text is used: ");
+}
+
+// A FIFO named as the text held the run at its configuration for ever: its
+// opening waits for a writer. Only a regular file is read.
+TEST_F(TextTemplates, AFifoNamedAsTheTextNeverHangsTheConfiguration) {
+  const std::string fifo = dir.File("return.fifo");
+  if (!MakeFifo(fifo)) GTEST_SKIP() << "no FIFO on this system";
+  const std::string builtIn = ReturnExplanation();
+  for (const char* keyword : {"ReturnText", "ForwardText"}) {
+    EXPECT_EQ(host.Config({"ListGate", keyword, fifo}), 0);
+    EXPECT_EQ(host.log().back(), AsLogged(std::string("!") + keyword + " file cannot be read, the built-in text is used: " + fifo));
+  }
+  EXPECT_EQ(ReturnExplanation(), builtIn);
 }
 
 // The file is read at configuration, once: changing or removing it later

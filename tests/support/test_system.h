@@ -20,6 +20,9 @@ std::string BuiltModulePath();
 // A new, empty folder or file under the system's temporary folder; its path.
 std::string MakeTempFolder();
 std::string MakeTempFile();
+// A FIFO (named pipe) at `path`: opening it for reading waits for a writer.
+// False where the system has none in its file system (Windows).
+bool MakeFifo(const std::string& path);
 
 // The local broken-down time of a calendar time, as the C library gives it,
 // for tests to compare the module's stamps with.

@@ -1,6 +1,7 @@
 // The test support's system seam on POSIX systems (Linux).
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +20,8 @@ std::string MakeTempFolder() {
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
   return pattern;
 }
+
+bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; }
 
 std::string MakeTempFile() {
   const char* folder = std::getenv("TMPDIR");

@@ -68,6 +68,8 @@ std::string MakeTempFolder() {
   throw std::runtime_error("cannot create a temporary folder");
 }
 
+bool MakeFifo(const std::string&) { return false; }
+
 std::string MakeTempFile() {
   char name[MAX_PATH];
   // Makes the file, empty, under a name no other file has.

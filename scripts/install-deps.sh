@@ -14,13 +14,22 @@ packages=(cmake make g++ g++-multilib qemu-user googletest libgtest-dev libbench
           clang libclang-rt-dev libcli11-dev crashmail jamnntpd gcc binutils
           g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64
           dpkg-dev lintian man-db gzip)
+# 32-bit Wine, for the tests of the 32-bit Windows build (the DLL that
+# ships): Debian's wine32:i386, run by qemu-i386 (cmake/run-win32/), with
+# gcc-multilib for the small i386 shim it preloads. It needs dpkg's i386
+# architecture, added below before the install: then about 106 i386 packages
+# come (4-5 minutes), and some amd64 ones may be upgraded to the versions of
+# their i386 halves (libssl3, zlib1g, systemd...).
+packages+=(wine32:i386 gcc-multilib)
+add_i386=()
+dpkg --print-foreign-architectures | grep -qx i386 || add_i386=(dpkg --add-architecture i386)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
 ((${#missing[@]})) || exit 0
 
-install_command="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+install_command="${add_i386[*]}${add_i386:+ && }apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   if [ ! -t 0 ]; then
@@ -47,5 +56,10 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
 fi
 echo "Installing: ${missing[*]}"
+if ((${#add_i386[@]})); then
+  echo "Adding dpkg's i386 architecture for 32-bit Wine: the install takes 4-5 minutes more," \
+       "and may upgrade some amd64 packages to the versions of their i386 halves"
+  "${sudo_cmd[@]}" "${add_i386[@]}"
+fi
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

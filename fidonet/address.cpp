@@ -40,7 +40,12 @@ std::optional<NodeAddress> ParseAddress(std::string_view text) {
 
 std::string AddressText(const NodeAddress& address) {
   std::string text = NodeText(address);
-  if (address.point != 0) text += "." + std::to_string(address.point);
+  // Appended piece by piece: "." + to_string(...) trips GCC 12's -Wrestrict
+  // (a false alarm) in the -O3 build for 32-bit Windows.
+  if (address.point != 0) {
+    text += '.';
+    text += std::to_string(address.point);
+  }
   return text;
 }
 

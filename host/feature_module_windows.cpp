@@ -1,4 +1,5 @@
-// The module loader on Windows: LoadLibraryA and GetProcAddress, by name.
+// The module loader on Windows: LoadLibraryExA by full path, GetProcAddress
+// by name.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -26,6 +27,22 @@ std::string Describe(DWORD error) {
   return reason;
 }
 
+// A full path names one file wherever the program runs: C:\Fido\listgate.dll,
+// C:/Fido/listgate.dll, or \\server\share\listgate.dll. A bare name
+// (listgate.dll) sends LoadLibrary along the search path (the program's
+// folder, the system folders, the current folder, PATH), where a file planted
+// under that name would run in the Host; a path without its drive (Fido\x.dll,
+// \Fido\x.dll, C:x.dll) means another file when the current folder or drive
+// changes. Both are refused.
+bool IsFullPath(std::string_view path) {
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+      path[1] == ':' && separator(path[2])) {
+    return true;
+  }
+  return path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
+}
+
 template <typename Function>
 Function Find(HMODULE module, std::string_view name, const std::string& path) {
   const FARPROC address = ::GetProcAddress(module, std::string(name).c_str());
@@ -43,7 +60,14 @@ FeatureModule::FeatureModule(const std::string& path) : path_(path) {
   // waiting for a click on a machine that nobody watches.
   DWORD previousMode = 0;
   const bool modeSet = ::SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previousMode) != 0;
-  const HMODULE module = ::LoadLibraryA(path.c_str());
+  if (!IsFullPath(path)) {
+    throw ModuleError("cannot load the module " + path +
+                      ": give its full path, with the drive (C:\\...), not a name looked for along the search path");
+  }
+  // LOAD_WITH_ALTERED_SEARCH_PATH: the DLLs the module itself imports are
+  // looked for from the module's folder first, never from the current folder
+  // before it; the module is the file named, and nothing else.
+  const HMODULE module = ::LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   const DWORD error = ::GetLastError();
   if (modeSet) ::SetThreadErrorMode(previousMode, nullptr);
   if (module == nullptr) throw ModuleError("cannot load the module " + path + ": " + Describe(error));

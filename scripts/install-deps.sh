@@ -32,7 +32,12 @@ package_build=(
 # (crashmail, jamnntpd); lintian and man for the package test; MinGW-w64 for
 # the 32- and 64-bit DLL, and Wine to run the 64-bit tests (without
 # recommends: no X11, sound or font packages, which console programs under
-# Wine do not need).
+# Wine do not need). 32-bit Wine runs the tests of the 32-bit DLL that ships:
+# Debian's wine32:i386, run by qemu-i386 (cmake/run-win32/), with
+# gcc-multilib for the small i386 shim it preloads. The i386 packages need
+# dpkg's i386 architecture, added below before the install: then about 106
+# i386 packages come (4-5 minutes), and some amd64 ones may be upgraded to the
+# versions of their i386 halves (libssl3, zlib1g, systemd...).
 tests_only=(
   g++-multilib
   qemu-user
@@ -51,19 +56,24 @@ tests_only=(
   lintian
   man-db
   libarchive-dev:i386
+  wine32:i386
 )
 case "${1:-}" in
   --package) packages=("${package_build[@]}") ;;
   "") packages=("${package_build[@]}" "${tests_only[@]}") ;;
   *) echo "usage: install-deps.sh [--package]" >&2; exit 2 ;;
 esac
+add_i386=()
+if [[ " ${packages[*]} " == *":i386 "* ]]; then
+  dpkg --print-foreign-architectures | grep -qx i386 || add_i386=(dpkg --add-architecture i386)
+fi
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
 ((${#missing[@]})) || exit 0
 
-install_command="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+install_command="${add_i386[*]}${add_i386:+ && }apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   if [ ! -t 0 ]; then
@@ -90,5 +100,10 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
 fi
 echo "Installing: ${missing[*]}"
+if ((${#add_i386[@]})); then
+  echo "Adding dpkg's i386 architecture for 32-bit Wine: the install takes 4-5 minutes more," \
+       "and may upgrade some amd64 packages to the versions of their i386 halves"
+  "${sudo_cmd[@]}" "${add_i386[@]}"
+fi
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

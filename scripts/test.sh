@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and tests everything on a fresh machine: the native, 32-bit and
-# sanitizer builds, the Windows module (the 32-bit DLL and its zip, its export
-# table checked; the 64-bit one with its tests under Wine), then a bounded run
-# of every fuzz target.
+# sanitizer builds, the Windows module (the 32-bit DLL and its zip, with its
+# tests under 32-bit Wine; the 64-bit one with its tests under Wine), then a
+# bounded run of every fuzz target.
 # FUZZ_SECONDS (default 30) bounds each fuzz target's run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,13 +28,17 @@ done
 echo "=== package: build, lintian, install, use, remove"
 tests/packaging/install_test.sh
 
-# The 32-bit DLL cannot be run here (no 32-bit Wine): its test reads its
-# export table and imports with objdump. The same code's tests run on 32-bit
-# Linux (above) and, as a 64-bit DLL, on Windows under Wine (below).
-echo "=== win32: build the DLL and the zip, check the export table"
+# The 32-bit DLL that goes into the zip, tested as it ships: its export table
+# read with objdump, and the module's tests (one program, module_tests.exe)
+# loading it by its full path under 32-bit Wine, itself run by qemu-i386
+# (cmake/run-win32/run-win32.sh; the Wine prefix is made on the first run, in
+# build-win32/run-win32). Each Wine start costs seconds there, so the tests
+# are a few processes, one after the other; the slow counter wrap (minutes
+# under qemu) runs on 32-bit Linux (above) and 64-bit Windows (below) instead.
+echo "=== win32: build the DLL and the zip, its tests under 32-bit Wine"
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$jobs"
-ctest --preset win32
+ctest --preset win32 -LE slow
 
 # cmake/wine-run.sh runs every test program: a Wine prefix of its own in
 # build-win64/wineprefix (made on the first run), WINEDEBUG=-all,err+module,

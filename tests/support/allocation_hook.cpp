@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "tests/support/module_heap.h"
+
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<bool> failing{false};
@@ -32,7 +34,12 @@ int StopCountingAllocations() {
   return allocations;
 }
 
-void StartFailingAllocations() { failing = true; }
+void StartFailingAllocations() {
+  // The module's own heap too, where the program's operator new is not the
+  // module's (Windows); done while the heap still works.
+  FailModuleHeapWhile(failing);
+  failing = true;
+}
 void StopFailingAllocations() { failing = false; }
 
 }  // namespace listgate::testing

@@ -13,7 +13,9 @@ void StartCountingAllocations();
 int StopCountingAllocations();
 
 // Every allocation fails (operator new throws std::bad_alloc, the nothrow
-// forms answer null) until StopFailingAllocations.
+// forms answer null) until StopFailingAllocations: the program's, and the
+// loaded module's (on Windows through its imports of malloc, calloc and
+// realloc: module_heap.h), so the module must be loaded when it is called.
 void StartFailingAllocations();
 void StopFailingAllocations();
 

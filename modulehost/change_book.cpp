@@ -148,8 +148,7 @@ void ChangeBook::Remember(const std::string& name, std::uint64_t fingerprint) {
 void ChangeBook::Finish() {
   // The record, serial included, is durable before the journal goes: the
   // journal alone may know the serials the run gave out.
-  const int error = record_.Compact([this](std::uint64_t fingerprint) { return present_.count(fingerprint) != 0; },
-                                    true);
+  const int error = record_.Compact([this](std::uint64_t fingerprint) { return present_.count(fingerprint) != 0; });
   if (error != 0) {
     log_('!', std::string("cannot rewrite the record of screened messages: ") + Reason(error));
     return;

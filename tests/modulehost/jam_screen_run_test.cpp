@@ -471,6 +471,7 @@ TEST(JamScreenRunTest, TheNextRunFinishesWhatAFailedWriteLeft) {
     int WriteAt(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
       return ++writes_ == 5 ? ENOSPC : real_.WriteAt(fd, offset, bytes);
     }
+    int Truncate(int fd, std::uint64_t size) override { return real_.Truncate(fd, size); }
     int Sync(int fd) override { return real_.Sync(fd); }
 
    private:

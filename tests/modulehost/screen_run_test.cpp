@@ -595,6 +595,7 @@ TEST(ScreenRunTest, TheNextRunFinishesWhatAFailedWriteLeft) {
     int WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
       return ++marks_ == 1 ? ENOSPC : real_.WriteAt(path, offset, bytes);
     }
+    int Truncate(const std::string& path, std::uint64_t size) override { return real_.Truncate(path, size); }
     int Rename(const std::string& from, const std::string& to) override { return real_.Rename(from, to); }
     int Unlink(const std::string& path) override { return real_.Unlink(path); }
     int SyncDirectory(const std::string& path) override { return real_.SyncDirectory(path); }

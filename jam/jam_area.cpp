@@ -52,6 +52,12 @@ bool JamArea::Open(bool dryRun, std::string& reason) {
                  : "cannot lock the JAM base " + basePath_ + ": " + status.reason();
     return false;
   }
+  // What a killed or failed writer left half done goes before anything is
+  // read: a header no index points at, a torn tail, a wrong count.
+  if (!dryRun && !TidyBase()) {
+    reason = "cannot make the JAM base " + basePath_ + " whole again";
+    return false;
+  }
   const auto serialOf = [](const std::string& blob) -> std::uint32_t {
     NewMessage notice;
     return DecodeNotice(blob, notice) ? SerialOfMsgId(notice.header.First(kSubfieldMsgId)) : 0;
@@ -82,16 +88,27 @@ bool JamArea::FinishPending(std::vector<ChangeIntent> pending, std::string& reas
     reason = "cannot read the JAM base " + basePath_ + ": " + status.reason();
     return false;
   }
-  // A run stopped between an index record and the base header left the count
-  // of active messages wrong: counted again before anything is noted as done.
-  const auto recount = [this] {
-    std::uint32_t active = 0;
-    Status status = base_->RecountActive(active);
-    if (status.ok()) status = base_->Sync();
-    if (!status.ok()) log_('!', "cannot count the active messages of the JAM base again: " + status.reason());
-  };
-  book_.FinishPending(std::move(pending), [&](ChangeIntent& intent) { return Finish(intent, present); }, recount);
+  book_.FinishPending(std::move(pending), [&](ChangeIntent& intent) { return Finish(intent, present); },
+                      [this] { TidyIfInterrupted(); });
   return true;
+}
+
+bool JamArea::TidyBase() {
+  std::vector<std::string> repairs = base_->TakeRepairs();
+  std::vector<std::string> more;
+  const Status status = base_->Tidy(more);
+  repairs.insert(repairs.end(), more.begin(), more.end());
+  for (const std::string& repair : repairs) log_('!', "JAM base " + basePath_ + ": " + repair);
+  if (!status.ok()) log_('!', "cannot make the JAM base " + basePath_ + " whole again: " + status.reason());
+  return status.ok();
+}
+
+void JamArea::TidyIfInterrupted() {
+  if (base_->interrupted()) {
+    TidyBase();
+    return;
+  }
+  for (const std::string& repair : base_->TakeRepairs()) log_('!', "JAM base " + basePath_ + ": " + repair);
 }
 
 // Finishes one change a run began: its notices first (those whose MSGID no
@@ -100,7 +117,10 @@ bool JamArea::Finish(const ChangeIntent& intent, Present& present) {
   std::vector<NewMessage> missing;
   for (const std::string& blob : intent.notices) {
     NewMessage notice;
-    if (!DecodeNotice(blob, notice)) continue;
+    if (!DecodeNotice(blob, notice)) {  // never the action without its notice
+      log_('!', intent.name + ": a notice an earlier run began cannot be read from the journal; left as it is");
+      return false;
+    }
     // One there already is remembered as screened, as a run that is not
     // killed remembers it.
     const auto [found, added] = present.msgids.emplace(std::string(notice.header.First(kSubfieldMsgId)), 0);
@@ -333,6 +353,9 @@ std::vector<ChangeResult> JamArea::Commit() {
       if (staged.going()) book_.Fail(staged, "cannot sync the JAM base (" + status.reason() + ")");
     }
   }
+  // A failed write may have left part of a change: cut off or retired while
+  // the lock still keeps every other writer out.
+  TidyIfInterrupted();
 
   // 4. Done.
   std::vector<ChangeResult> results = book_.Close(modulehost::StagedChanges(staged_));
@@ -343,6 +366,7 @@ std::vector<ChangeResult> JamArea::Commit() {
 
 void JamArea::Finish() {
   if (Status status = base_->Sync(); !status.ok()) log_('!', "cannot sync the JAM base: " + status.reason());
+  TidyIfInterrupted();
   book_.Finish();
 }
 

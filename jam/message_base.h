@@ -34,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "jam/file_ops.h"
@@ -172,6 +173,26 @@ class MessageBase {
   // the base header leaves the count wrong. `active` answers the count.
   Status RecountActive(std::uint32_t& active);
 
+  // Makes the base structurally whole again after a writer (this one or
+  // another) stopped or failed in the middle of a change: walks every header
+  // of .jhr; a header no index record points at and not Deleted (a message
+  // appended or a header replaced, and the index never pointed at it, or an
+  // old header never retired) is cut off with whatever follows it when
+  // nothing behind it is in use, and marked Deleted with TxtLen 0 otherwise;
+  // a torn header at the end of .jhr, text past every header's text in .jdt
+  // and a torn record at the end of .jdx are cut off; ActiveMsgs is counted
+  // again; then every file written is synced. A torn header with headers in
+  // use behind it is left as it is, and said in `repairs`, as is each repair
+  // made (nothing said: the base was whole).
+  Status Tidy(std::vector<std::string>& repairs);
+  // A write or sync of this base failed since it was opened or last tidied:
+  // it may hold part of a change, and wants Tidy. Every write call tidies
+  // such a base first (nothing is ever written behind a tear), and keeps the
+  // repairs for TakeRepairs.
+  bool interrupted() const { return interrupted_; }
+  // The repairs the write calls made since the last TakeRepairs.
+  std::vector<std::string> TakeRepairs() { return std::exchange(repairs_, {}); }
+
   // fsync of every file written since the last Sync().
   Status Sync();
 
@@ -181,9 +202,12 @@ class MessageBase {
   MessageBase(std::string path, Access access, FileOps& ops, int jhr, int jdt, int jdx, dev_t device, ino_t inode);
 
   Status RequireWritable() const;
+  // RequireWritable, and Tidy first when a write failed before.
+  Status ReadyToWrite();
   Status ReadExactly(int fd, const char* file, std::uint64_t offset, std::span<std::uint8_t> into) const;
   Status Write(int fd, const char* file, std::uint64_t offset, std::span<const std::uint8_t> bytes);
   Status SyncFile(int fd, const char* file);
+  Status Truncate(int fd, const char* file, std::uint64_t size);
   Status FileSize(int fd, const char* file, std::uint64_t& size) const;
   Status IndexSlot(const BaseHeader& base, std::uint32_t number, std::uint64_t& slotOffset,
                    IndexRecord& record) const;
@@ -200,6 +224,8 @@ class MessageBase {
   dev_t device_;
   ino_t inode_;
   bool locked_ = false;
+  bool interrupted_ = false;
+  std::vector<std::string> repairs_;
   bool jhrDirty_ = false, jdtDirty_ = false, jdxDirty_ = false;
 };
 

@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <thread>
 
+#include "files/atomic_file.h"
+#include "files/file_system.h"
 #include "jam/jam_crc.h"
 #include "jam/jam_files.h"
 #include "jam/open_bases.h"
@@ -110,61 +111,46 @@ Status MessageBase::Open(const std::string& basePath, Access access, std::unique
 }
 
 Status MessageBase::Create(const std::string& basePath, std::uint32_t dateCreated, std::unique_ptr<MessageBase>& base,
-                           FileOps* ops) {
+                           FileOps* ops, files::FileSystem* fileSystem) {
   base.reset();
-  FileOps& fileOps = ops != nullptr ? *ops : SystemFileOps();
+  files::PosixFileSystem system;
+  files::FileSystem& fs = fileSystem != nullptr ? *fileSystem : system;
   const std::string jhrName = HeaderFileName(basePath);
   struct stat existing {};
   if (::lstat(jhrName.c_str(), &existing) == 0) return Status::Refused(jhrName + " exists already");
+  const std::string folder = files::FolderOf(basePath);
 
-  const std::string newName = NewHeaderFileName(basePath, static_cast<long>(::getpid()));
-  const int fd = ::open(newName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return Status::System(SystemReason("cannot create", newName, errno));
+  // The other three files first, new and empty or there already and empty:
+  // a base is there once its .jhr is, and never before they are.
+  for (const std::string& name : {TextFileName(basePath), IndexFileName(basePath), LastReadFileName(basePath)}) {
+    std::unique_ptr<files::NewFile> file;
+    int error = fs.CreateNew(name, 0666, file);
+    if (error == 0) error = file->Close();
+    if (error == EEXIST) {
+      struct stat other {};
+      if (::stat(name.c_str(), &other) != 0) return Status::System(SystemReason("cannot stat", name, errno));
+      if (!S_ISREG(other.st_mode) || other.st_size != 0) return Status::Refused(name + " exists and is not empty");
+      continue;
+    }
+    if (error != 0) return Status::System(SystemReason("cannot create", name, error));
+  }
+
+  // The header block whole and synced under a temporary name (a killed run's
+  // is swept by the next), then named without replacing: a .jhr made
+  // meanwhile by someone else stays theirs.
   BaseHeader header;
   header.dateCreated = dateCreated;
   const auto block = EncodeBaseHeader(header);
-  int error = fileOps.WriteAt(fd, 0, block);
-  if (error == 0) error = fileOps.Sync(fd);
-  ::close(fd);
-  if (error != 0) {
-    ::unlink(newName.c_str());
-    return Status::System(SystemReason("cannot write", newName, error));
+  files::AtomicFile jhr(fs);
+  int error = jhr.Create(folder, "jhr", 0666);
+  if (error == 0) error = jhr.Write(block);
+  if (error == 0) error = jhr.Finish();
+  if (error == 0) error = jhr.LinkTo(jhrName);
+  if (error == EEXIST) return Status::Refused(jhrName + " exists already");
+  if (error != 0) return Status::System(SystemReason("cannot create", jhrName, error));
+  if (const int synced = fs.SyncDirectory(folder); synced != 0) {
+    return Status::System(SystemReason("cannot sync", folder, synced));
   }
-
-  Status status;
-  for (const std::string& name : {TextFileName(basePath), IndexFileName(basePath), LastReadFileName(basePath)}) {
-    const int other = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (other < 0) {
-      status = Status::System(SystemReason("cannot create", name, errno));
-      break;
-    }
-    std::uint64_t size = 0;
-    error = fileOps.Size(other, size);
-    ::close(other);
-    if (error != 0) {
-      status = Status::System(SystemReason("cannot stat", name, error));
-      break;
-    }
-    if (size != 0) {
-      status = Status::Refused(name + " exists and is not empty");
-      break;
-    }
-  }
-  // link() never replaces: a .jhr made meanwhile by someone else stays theirs.
-  if (status.ok() && ::link(newName.c_str(), jhrName.c_str()) != 0) {
-    status = errno == EEXIST ? Status::Refused(jhrName + " exists already")
-                             : Status::System(SystemReason("cannot create", jhrName, errno));
-  }
-  ::unlink(newName.c_str());
-  if (!status.ok()) return status;
-
-  std::string folder = std::filesystem::path(basePath).parent_path().string();
-  if (folder.empty()) folder = ".";
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return Status::System(SystemReason("cannot open", folder, errno));
-  error = fileOps.Sync(dir);
-  ::close(dir);
-  if (error != 0) return Status::System(SystemReason("cannot sync", folder, error));
   return Open(basePath, Access::kReadWrite, base, ops);
 }
 

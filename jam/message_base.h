@@ -37,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_system.h"
 #include "jam/file_ops.h"
 #include "jam/jam_records.h"
 #include "jam/status.h"
@@ -85,11 +86,14 @@ class MessageBase {
   // Makes a new, empty base and opens it for reading and writing (unlocked):
   // the .jhr holds only the base header (DateCreated `dateCreated`, real UTC;
   // ModCounter 0, ActiveMsgs 0, no password, BaseMsgNum 1); .jdt, .jdx and
-  // .jlr are empty. The .jhr takes its name only when it is whole and synced.
-  // Fails with kRefused when the .jhr exists or another of the files exists
-  // and is not empty; nothing that existed is changed.
+  // .jlr are empty. The .jhr is written under a temporary name
+  // (files/temporary_name.h) and takes its name only when it is whole and
+  // synced, after the other three; the folder is synced. Fails with kRefused
+  // when the .jhr exists or another of the files exists and is not empty;
+  // nothing that existed is changed. The files are made through `files` (not
+  // owned; null: the system's), the base then opened with `ops`.
   static Status Create(const std::string& basePath, std::uint32_t dateCreated, std::unique_ptr<MessageBase>& base,
-                       FileOps* ops = nullptr);
+                       FileOps* ops = nullptr, files::FileSystem* files = nullptr);
 
   // Releases the lock if it is held and closes the files; syncs nothing.
   ~MessageBase();

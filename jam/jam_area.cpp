@@ -65,7 +65,7 @@ bool JamArea::Open(bool dryRun, std::string& reason) {
   std::vector<ChangeIntent> pending;
   if (!book_.Open(dryRun, serialOf, pending, reason)) return false;
   if (pending.empty()) return true;
-  return FinishPending(std::move(pending), reason);
+  return CompleteEarlierChanges(std::move(pending), reason);
 }
 
 // Every header the index points at, Deleted or not: a notice a tosser sent
@@ -82,14 +82,19 @@ Status JamArea::Look(Present& present) const {
   return Status::Ok();
 }
 
-bool JamArea::FinishPending(std::vector<ChangeIntent> pending, std::string& reason) {
+bool JamArea::CompleteEarlierChanges(std::vector<ChangeIntent> pending, std::string& reason) {
   Present present;
   if (Status status = Look(present); !status.ok()) {
     reason = "cannot read the JAM base " + basePath_ + ": " + status.reason();
     return false;
   }
-  book_.FinishPending(std::move(pending), [&](ChangeIntent& intent) { return Finish(intent, present); },
-                      [this] { TidyIfInterrupted(); });
+  const auto readable = [](const std::string& blob) {
+    NewMessage notice;
+    return DecodeNotice(blob, notice);
+  };
+  book_.CompleteEarlierChanges(
+      std::move(pending), readable, [&](ChangeIntent& intent) { return CompleteEarlierChange(intent, present); },
+      [this] { TidyIfInterrupted(); });
   return true;
 }
 
@@ -111,16 +116,13 @@ void JamArea::TidyIfInterrupted() {
   for (const std::string& repair : base_->TakeRepairs()) log_('!', "JAM base " + basePath_ + ": " + repair);
 }
 
-// Finishes one change a run began: its notices first (those whose MSGID no
+// Completes one change an earlier run began: its notices first (those whose MSGID no
 // header carries), then its action, unless the message shows it already.
-bool JamArea::Finish(const ChangeIntent& intent, Present& present) {
+bool JamArea::CompleteEarlierChange(const ChangeIntent& intent, Present& present) {
   std::vector<NewMessage> missing;
   for (const std::string& blob : intent.notices) {
     NewMessage notice;
-    if (!DecodeNotice(blob, notice)) {  // never the action without its notice
-      log_('!', intent.name + ": a notice an earlier run began cannot be read from the journal; left as it is");
-      return false;
-    }
+    if (!DecodeNotice(blob, notice)) return false;  // the book hands over only readable ones
     // One there already is remembered as screened, as a run that is not
     // killed remembers it.
     const auto [found, added] = present.msgids.emplace(std::string(notice.header.First(kSubfieldMsgId)), 0);
@@ -358,7 +360,7 @@ std::vector<ChangeResult> JamArea::Commit() {
   TidyIfInterrupted();
 
   // 4. Done.
-  std::vector<ChangeResult> results = book_.Close(modulehost::StagedChanges(staged_));
+  std::vector<ChangeResult> results = book_.NoteOutcomes(modulehost::StagedChanges(staged_));
   staged_.clear();
   stagedBytes_ = 0;
   return results;
@@ -367,7 +369,7 @@ std::vector<ChangeResult> JamArea::Commit() {
 void JamArea::Finish() {
   if (Status status = base_->Sync(); !status.ok()) log_('!', "cannot sync the JAM base: " + status.reason());
   TidyIfInterrupted();
-  book_.Finish();
+  book_.RewriteLogs();
 }
 
 }  // namespace listgate::jam

@@ -1,5 +1,6 @@
 #include "modulehost/change_book.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace listgate::modulehost {
@@ -44,12 +45,18 @@ bool ChangeBook::Open(bool dryRun, const std::function<std::uint32_t(const std::
   return true;
 }
 
-void ChangeBook::FinishPending(std::vector<ChangeIntent> pending, const std::function<bool(ChangeIntent&)>& finishOne,
-                               const std::function<void()>& beforeNoting) {
+void ChangeBook::CompleteEarlierChanges(std::vector<ChangeIntent> pending,
+                                        const std::function<bool(const std::string&)>& readable,
+                                        const std::function<bool(ChangeIntent&)>& completeOne,
+                                        const std::function<void()>& beforeNoting) {
   std::size_t finished = 0;
   std::vector<std::string> done;
   for (ChangeIntent& intent : pending) {
-    if (finishOne(intent)) {
+    const bool whole = std::all_of(intent.notices.begin(), intent.notices.end(), readable);
+    if (!whole) {  // never the action without its notice
+      log_('!', intent.name + ": a notice an earlier run began cannot be read from the journal; left as it is");
+    }
+    if (whole && completeOne(intent)) {
       ++finished;
       done.push_back(EncodeDone(intent.id));
       Remember(intent.name, intent.fingerprint);
@@ -108,7 +115,7 @@ void ChangeBook::WriteIntents(const std::vector<StagedChange*>& staged) {
   }
 }
 
-std::vector<ChangeResult> ChangeBook::Close(const std::vector<StagedChange*>& staged) {
+std::vector<ChangeResult> ChangeBook::NoteOutcomes(const std::vector<StagedChange*>& staged) {
   std::vector<std::string> done;
   std::vector<ChangeResult> results;
   for (StagedChange* one : staged) {
@@ -145,7 +152,7 @@ void ChangeBook::Remember(const std::string& name, std::uint64_t fingerprint) {
   }
 }
 
-void ChangeBook::Finish() {
+void ChangeBook::RewriteLogs() {
   // The record, serial included, is durable before the journal goes: the
   // journal alone may know the serials the run gave out.
   const int error = record_.Compact([this](std::uint64_t fingerprint) { return present_.count(fingerprint) != 0; });

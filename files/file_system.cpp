@@ -131,6 +131,14 @@ int PosixFileSystem::WriteAt(const std::string& path, std::uint64_t offset, std:
   return error;
 }
 
+int PosixFileSystem::Truncate(const std::string& path, std::uint64_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return errno;
+  int error = ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
 int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
   return Result(std::rename(from.c_str(), to.c_str()));
 }

@@ -60,6 +60,8 @@ class FileSystem {
   // Only for a change that fits in one sector (a message's attribute word),
   // which the disk writes whole or not at all.
   virtual int WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+  // Cuts the file at `path` to `size` bytes; no sync.
+  virtual int Truncate(const std::string& path, std::uint64_t size) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& path) = 0;
   // The names made or removed in the folder so far are on the disk.
@@ -88,6 +90,7 @@ class PosixFileSystem final : public FileSystem {
   int Link(const std::string& from, const std::string& to) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;
   int WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
+  int Truncate(const std::string& path, std::uint64_t size) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int SyncDirectory(const std::string& path) override;

@@ -29,7 +29,15 @@ int PosixFileOps::WriteAt(int fd, std::uint64_t offset, std::span<const std::uin
       if (errno == EINTR) continue;
       return errno;
     }
+    if (n == 0) return ENOSPC;  // no progress and no error: asking again would loop for ever
     done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int PosixFileOps::Truncate(int fd, std::uint64_t size) {
+  while (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return errno;
   }
   return 0;
 }

@@ -21,18 +21,23 @@ class FileOps {
   // Reads up to into.size() bytes at `offset`; `got` is how many came (fewer
   // only at the end of the file).
   virtual int ReadAt(int fd, std::uint64_t offset, std::span<std::uint8_t> into, std::size_t& got) = 0;
-  // Writes all of `bytes` at `offset`, or fails.
+  // Writes all of `bytes` at `offset`, or fails (part of them may be written).
   virtual int WriteAt(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+  // Cuts the file to `size` bytes: what a failed write appended goes again.
+  virtual int Truncate(int fd, std::uint64_t size) = 0;
   virtual int Size(int fd, std::uint64_t& size) = 0;
   // fsync: the file's data and size are on the disk when it answers 0.
   virtual int Sync(int fd) = 0;
 };
 
-// pread, pwrite, fstat and fsync, retried on EINTR and on short transfers.
+// pread, pwrite, ftruncate, fstat and fsync, retried on EINTR and on short
+// transfers; a pwrite that writes nothing (and reports no error) fails with
+// ENOSPC instead of being tried for ever.
 class PosixFileOps final : public FileOps {
  public:
   int ReadAt(int fd, std::uint64_t offset, std::span<std::uint8_t> into, std::size_t& got) override;
   int WriteAt(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
+  int Truncate(int fd, std::uint64_t size) override;
   int Size(int fd, std::uint64_t& size) override;
   int Sync(int fd) override;
 };

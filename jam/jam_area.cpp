@@ -57,6 +57,12 @@ bool JamArea::Open(bool dryRun, std::string& reason) {
                  : "cannot lock the JAM base " + basePath_ + ": " + status.reason();
     return false;
   }
+  // What a killed or failed writer left half done goes before anything is
+  // read: a header no index points at, a torn tail, a wrong count.
+  if (!dryRun && !TidyBase()) {
+    reason = "cannot make the JAM base " + basePath_ + " whole again";
+    return false;
+  }
   const auto serialOf = [](const std::string& blob) -> std::uint32_t {
     NewMessage notice;
     return DecodeNotice(blob, notice) ? SerialOfMsgId(notice.header.First(kSubfieldMsgId)) : 0;
@@ -64,7 +70,7 @@ bool JamArea::Open(bool dryRun, std::string& reason) {
   std::vector<ChangeIntent> pending;
   if (!book_.Open(dryRun, serialOf, pending, reason)) return false;
   if (pending.empty()) return true;
-  return FinishPending(std::move(pending), reason);
+  return CompleteEarlierChanges(std::move(pending), reason);
 }
 
 // Every header the index points at, Deleted or not: a notice a tosser sent
@@ -82,31 +88,47 @@ Status JamArea::Look(Present& present) const {
   return Status::Ok();
 }
 
-bool JamArea::FinishPending(std::vector<ChangeIntent> pending, std::string& reason) {
+bool JamArea::CompleteEarlierChanges(std::vector<ChangeIntent> pending, std::string& reason) {
   Present present;
   if (Status status = Look(present); !status.ok()) {
     reason = "cannot read the JAM base " + basePath_ + ": " + status.reason();
     return false;
   }
-  // A run stopped between an index record and the base header left the count
-  // of active messages wrong: counted again before anything is noted as done.
-  const auto recount = [this] {
-    std::uint32_t active = 0;
-    Status status = base_->RecountActive(active);
-    if (status.ok()) status = base_->Sync();
-    if (!status.ok()) log_('!', "cannot count the active messages of the JAM base again: " + status.reason());
+  const auto readable = [](const std::string& blob) {
+    NewMessage notice;
+    return DecodeNotice(blob, notice);
   };
-  book_.FinishPending(std::move(pending), [&](ChangeIntent& intent) { return Finish(intent, present); }, recount);
+  book_.CompleteEarlierChanges(
+      std::move(pending), readable, [&](ChangeIntent& intent) { return CompleteEarlierChange(intent, present); },
+      [this] { TidyIfInterrupted(); });
   return true;
 }
 
-// Finishes one change a run began: its notices first (those whose MSGID no
+bool JamArea::TidyBase() {
+  std::vector<std::string> repairs = base_->TakeRepairs();
+  std::vector<std::string> more;
+  const Status status = base_->Tidy(more);
+  repairs.insert(repairs.end(), more.begin(), more.end());
+  for (const std::string& repair : repairs) log_('!', "JAM base " + basePath_ + ": " + repair);
+  if (!status.ok()) log_('!', "cannot make the JAM base " + basePath_ + " whole again: " + status.reason());
+  return status.ok();
+}
+
+void JamArea::TidyIfInterrupted() {
+  if (base_->interrupted()) {
+    TidyBase();
+    return;
+  }
+  for (const std::string& repair : base_->TakeRepairs()) log_('!', "JAM base " + basePath_ + ": " + repair);
+}
+
+// Completes one change an earlier run began: its notices first (those whose MSGID no
 // header carries), then its action, unless the message shows it already.
-bool JamArea::Finish(const ChangeIntent& intent, Present& present) {
+bool JamArea::CompleteEarlierChange(const ChangeIntent& intent, Present& present) {
   std::vector<NewMessage> missing;
   for (const std::string& blob : intent.notices) {
     NewMessage notice;
-    if (!DecodeNotice(blob, notice)) continue;
+    if (!DecodeNotice(blob, notice)) return false;  // the book hands over only readable ones
     // One there already is remembered as screened, as a run that is not
     // killed remembers it.
     const auto [found, added] = present.msgids.emplace(std::string(notice.header.First(kSubfieldMsgId)), 0);
@@ -353,9 +375,12 @@ std::vector<ChangeResult> JamArea::Commit() {
       if (staged.going()) book_.Fail(staged, "cannot sync the JAM base (" + status.reason() + ")");
     }
   }
+  // A failed write may have left part of a change: cut off or retired while
+  // the lock still keeps every other writer out.
+  TidyIfInterrupted();
 
   // 4. Done.
-  std::vector<ChangeResult> results = book_.Close(modulehost::StagedChanges(staged_));
+  std::vector<ChangeResult> results = book_.NoteOutcomes(modulehost::StagedChanges(staged_));
   staged_.clear();
   stagedBytes_ = 0;
   return results;
@@ -367,7 +392,8 @@ int JamArea::Finish() {
     log_('!', "cannot sync the JAM base: " + status.reason());
     ++failures;
   }
-  return failures + book_.Finish();
+  TidyIfInterrupted();
+  return failures + book_.RewriteLogs();
 }
 
 }  // namespace listgate::jam

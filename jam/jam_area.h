@@ -87,8 +87,13 @@ class JamArea final : public modulehost::Area {
     std::vector<std::pair<std::uint32_t, HeaderRecord>> messages;
   };
 
-  bool FinishPending(std::vector<modulehost::ChangeIntent> pending, std::string& reason);
-  bool Finish(const modulehost::ChangeIntent& intent, Present& present);
+  bool CompleteEarlierChanges(std::vector<modulehost::ChangeIntent> pending, std::string& reason);
+  // Tidy of the base (MessageBase::Tidy), its repairs logged; false when it
+  // failed.
+  bool TidyBase();
+  // Tidy when a write or sync of the base failed since it was last tidied.
+  void TidyIfInterrupted();
+  bool CompleteEarlierChange(const modulehost::ChangeIntent& intent, Present& present);
   Status Look(Present& present) const;
   void StoreNotices(std::vector<Staged*>& with);
   void CarryOutActions();

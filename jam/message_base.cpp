@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <thread>
 
+#include "files/atomic_file.h"
+#include "files/file_system.h"
 #include "jam/jam_crc.h"
 #include "jam/jam_files.h"
 #include "jam/open_bases.h"
@@ -110,61 +111,46 @@ Status MessageBase::Open(const std::string& basePath, Access access, std::unique
 }
 
 Status MessageBase::Create(const std::string& basePath, std::uint32_t dateCreated, std::unique_ptr<MessageBase>& base,
-                           FileOps* ops) {
+                           FileOps* ops, files::FileSystem* fileSystem) {
   base.reset();
-  FileOps& fileOps = ops != nullptr ? *ops : SystemFileOps();
+  files::PosixFileSystem system;
+  files::FileSystem& fs = fileSystem != nullptr ? *fileSystem : system;
   const std::string jhrName = HeaderFileName(basePath);
   struct stat existing {};
   if (::lstat(jhrName.c_str(), &existing) == 0) return Status::Refused(jhrName + " exists already");
+  const std::string folder = files::FolderOf(basePath);
 
-  const std::string newName = NewHeaderFileName(basePath, static_cast<long>(::getpid()));
-  const int fd = ::open(newName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return Status::System(SystemReason("cannot create", newName, errno));
+  // The other three files first, new and empty or there already and empty:
+  // a base is there once its .jhr is, and never before they are.
+  for (const std::string& name : {TextFileName(basePath), IndexFileName(basePath), LastReadFileName(basePath)}) {
+    std::unique_ptr<files::NewFile> file;
+    int error = fs.CreateNew(name, 0666, file);
+    if (error == 0) error = file->Close();
+    if (error == EEXIST) {
+      struct stat other {};
+      if (::stat(name.c_str(), &other) != 0) return Status::System(SystemReason("cannot stat", name, errno));
+      if (!S_ISREG(other.st_mode) || other.st_size != 0) return Status::Refused(name + " exists and is not empty");
+      continue;
+    }
+    if (error != 0) return Status::System(SystemReason("cannot create", name, error));
+  }
+
+  // The header block whole and synced under a temporary name (a killed run's
+  // is swept by the next), then named without replacing: a .jhr made
+  // meanwhile by someone else stays theirs.
   BaseHeader header;
   header.dateCreated = dateCreated;
   const auto block = EncodeBaseHeader(header);
-  int error = fileOps.WriteAt(fd, 0, block);
-  if (error == 0) error = fileOps.Sync(fd);
-  ::close(fd);
-  if (error != 0) {
-    ::unlink(newName.c_str());
-    return Status::System(SystemReason("cannot write", newName, error));
+  files::AtomicFile jhr(fs);
+  int error = jhr.Create(folder, "jhr", 0666);
+  if (error == 0) error = jhr.Write(block);
+  if (error == 0) error = jhr.Finish();
+  if (error == 0) error = jhr.LinkTo(jhrName);
+  if (error == EEXIST) return Status::Refused(jhrName + " exists already");
+  if (error != 0) return Status::System(SystemReason("cannot create", jhrName, error));
+  if (const int synced = fs.SyncDirectory(folder); synced != 0) {
+    return Status::System(SystemReason("cannot sync", folder, synced));
   }
-
-  Status status;
-  for (const std::string& name : {TextFileName(basePath), IndexFileName(basePath), LastReadFileName(basePath)}) {
-    const int other = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (other < 0) {
-      status = Status::System(SystemReason("cannot create", name, errno));
-      break;
-    }
-    std::uint64_t size = 0;
-    error = fileOps.Size(other, size);
-    ::close(other);
-    if (error != 0) {
-      status = Status::System(SystemReason("cannot stat", name, error));
-      break;
-    }
-    if (size != 0) {
-      status = Status::Refused(name + " exists and is not empty");
-      break;
-    }
-  }
-  // link() never replaces: a .jhr made meanwhile by someone else stays theirs.
-  if (status.ok() && ::link(newName.c_str(), jhrName.c_str()) != 0) {
-    status = errno == EEXIST ? Status::Refused(jhrName + " exists already")
-                             : Status::System(SystemReason("cannot create", jhrName, errno));
-  }
-  ::unlink(newName.c_str());
-  if (!status.ok()) return status;
-
-  std::string folder = std::filesystem::path(basePath).parent_path().string();
-  if (folder.empty()) folder = ".";
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return Status::System(SystemReason("cannot open", folder, errno));
-  error = fileOps.Sync(dir);
-  ::close(dir);
-  if (error != 0) return Status::System(SystemReason("cannot sync", folder, error));
   return Open(basePath, Access::kReadWrite, base, ops);
 }
 
@@ -215,6 +201,15 @@ Status MessageBase::RequireWritable() const {
   return Status::Ok();
 }
 
+Status MessageBase::ReadyToWrite() {
+  if (Status status = RequireWritable(); !status.ok()) return status;
+  if (!interrupted_) return Status::Ok();
+  std::vector<std::string> repairs;
+  Status status = Tidy(repairs);
+  repairs_.insert(repairs_.end(), repairs.begin(), repairs.end());
+  return status;
+}
+
 Status MessageBase::FileSize(int fd, const char* file, std::uint64_t& size) const {
   if (const int error = ops_.Size(fd, size); error != 0) {
     return Status::System(SystemReason("cannot stat", path_ + file, error));
@@ -233,15 +228,27 @@ Status MessageBase::ReadExactly(int fd, const char* file, std::uint64_t offset, 
 }
 
 Status MessageBase::Write(int fd, const char* file, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  // Marked before the write: a failed one may have written part of it.
+  (fd == jhr_ ? jhrDirty_ : fd == jdt_ ? jdtDirty_ : jdxDirty_) = true;
   if (const int error = ops_.WriteAt(fd, offset, bytes); error != 0) {
+    interrupted_ = true;
     return Status::System(SystemReason("cannot write", path_ + file, error));
   }
+  return Status::Ok();
+}
+
+Status MessageBase::Truncate(int fd, const char* file, std::uint64_t size) {
   (fd == jhr_ ? jhrDirty_ : fd == jdt_ ? jdtDirty_ : jdxDirty_) = true;
+  if (const int error = ops_.Truncate(fd, size); error != 0) {
+    interrupted_ = true;
+    return Status::System(SystemReason("cannot cut", path_ + file, error));
+  }
   return Status::Ok();
 }
 
 Status MessageBase::SyncFile(int fd, const char* file) {
   if (const int error = ops_.Sync(fd); error != 0) {
+    interrupted_ = true;
     return Status::System(SystemReason("cannot sync", path_ + file, error));
   }
   (fd == jhr_ ? jhrDirty_ : fd == jdt_ ? jdtDirty_ : jdxDirty_) = false;
@@ -411,7 +418,7 @@ Status MessageBase::AppendMessage(HeaderRecord header, std::string_view text, st
 
 Status MessageBase::AppendMessages(std::vector<NewMessage> messages, std::vector<std::uint32_t>& numbers) {
   numbers.clear();
-  if (Status status = RequireWritable(); !status.ok()) return status;
+  if (Status status = ReadyToWrite(); !status.ok()) return status;
   if (messages.empty()) return Status::Ok();
   BaseHeader base;
   if (Status status = ReadBaseHeader(base); !status.ok()) return status;
@@ -471,7 +478,7 @@ Status MessageBase::AppendMessages(std::vector<NewMessage> messages, std::vector
 }
 
 Status MessageBase::UpdateFixedHeader(std::uint32_t number, const FixedHeader& fixed) {
-  if (Status status = RequireWritable(); !status.ok()) return status;
+  if (Status status = ReadyToWrite(); !status.ok()) return status;
   BaseHeader base;
   if (Status status = ReadBaseHeader(base); !status.ok()) return status;
   std::uint64_t slotOffset = 0;
@@ -501,7 +508,7 @@ Status MessageBase::ReplaceHeader(std::uint32_t number, HeaderRecord header) {
 }
 
 Status MessageBase::ReplaceHeaders(std::vector<NewHeader> headers) {
-  if (Status status = RequireWritable(); !status.ok()) return status;
+  if (Status status = ReadyToWrite(); !status.ok()) return status;
   if (headers.empty()) return Status::Ok();
   BaseHeader base;
   if (Status status = ReadBaseHeader(base); !status.ok()) return status;
@@ -564,7 +571,7 @@ Status MessageBase::ReplaceHeaders(std::vector<NewHeader> headers) {
 }
 
 Status MessageBase::DeleteMessage(std::uint32_t number) {
-  if (Status status = RequireWritable(); !status.ok()) return status;
+  if (Status status = ReadyToWrite(); !status.ok()) return status;
   BaseHeader base;
   if (Status status = ReadBaseHeader(base); !status.ok()) return status;
   std::uint64_t slotOffset = 0;
@@ -600,6 +607,116 @@ Status MessageBase::RecountActive(std::uint32_t& active) {
   }
   if (active == base.activeMsgs) return Status::Ok();
   return WriteBaseHeader(base, std::int64_t{active} - base.activeMsgs);
+}
+
+Status MessageBase::Tidy(std::vector<std::string>& repairs) {
+  repairs.clear();
+  if (Status status = RequireWritable(); !status.ok()) return status;
+  BaseHeader base;
+  if (Status status = ReadBaseHeader(base); !status.ok()) return status;
+  std::uint64_t jhrSize = 0, jdtSize = 0, jdxSize = 0;
+  for (const auto& [fd, file, size] : {std::tuple{jhr_, ".jhr", &jhrSize}, std::tuple{jdt_, ".jdt", &jdtSize},
+                                       std::tuple{jdx_, ".jdx", &jdxSize}}) {
+    if (Status status = FileSize(fd, file, *size); !status.ok()) return status;
+  }
+  if (jdxSize > kMaxIndexBytes) {
+    return Status::Damaged(".jdx of " + Number(jdxSize) + " bytes, more than " + Number(kMaxIndexBytes));
+  }
+
+  // A writer stopped in the middle of an index record left a fragment.
+  if (jdxSize % kIndexRecordSize != 0) {
+    const std::uint64_t whole = jdxSize - jdxSize % kIndexRecordSize;
+    if (Status status = Truncate(jdx_, ".jdx", whole); !status.ok()) return status;
+    repairs.push_back(".jdx: a torn index record at byte " + Number(whole) + " cut off");
+    jdxSize = whole;
+  }
+  std::vector<std::uint8_t> index(static_cast<std::size_t>(jdxSize));
+  if (Status status = ReadExactly(jdx_, ".jdx", 0, index); !status.ok()) return status;
+  std::set<std::uint64_t> inUse;  // header offsets an index record points at
+  for (std::size_t at = 0; at < index.size(); at += kIndexRecordSize) {
+    const IndexRecord record =
+        DecodeIndexRecord(std::span<const std::uint8_t, kIndexRecordSize>(index.data() + at, kIndexRecordSize));
+    if (record.hasHeader()) inUse.insert(record.hdrOffset);
+  }
+
+  // Every header in turn, each bounded by the file before it is used.
+  struct Walked {
+    std::uint64_t at;
+    FixedHeader fixed;
+    std::uint32_t subfieldLen;
+    bool kept;  // in use, or Deleted already
+  };
+  std::vector<Walked> walked;
+  std::uint64_t at = kBaseHeaderSize;
+  std::string tear;  // why the walk stopped before the end, if it did
+  while (at < jhrSize) {
+    if (jhrSize - at < kFixedHeaderSize) {
+      tear = "a header cut short";
+      break;
+    }
+    std::array<std::uint8_t, kFixedHeaderSize> bytes{};
+    if (Status status = ReadExactly(jhr_, ".jhr", at, bytes); !status.ok()) return status;
+    Walked header{at, {}, 0, false};
+    if (!DecodeFixedHeader(bytes, header.fixed, header.subfieldLen, tear)) break;
+    if (header.subfieldLen > kMaxSubfieldLen || header.subfieldLen > jhrSize - at - kFixedHeaderSize) {
+      tear = "subfields cut short";
+      break;
+    }
+    header.kept = header.fixed.deleted() || inUse.count(at) != 0;
+    walked.push_back(header);
+    at += kFixedHeaderSize + header.subfieldLen;
+  }
+  const std::uint64_t walkedTo = at;
+  // Nothing in use at or behind `cut` (the end of the last header kept) may go.
+  std::uint64_t cut = kBaseHeaderSize;
+  for (const Walked& header : walked) {
+    if (header.kept) cut = header.at + kFixedHeaderSize + header.subfieldLen;
+  }
+  // An index record behind the last header kept points behind a tear, or
+  // into the middle of a header: nothing is cut then.
+  const bool inUseBehind = !inUse.empty() && *inUse.rbegin() >= cut;
+  if (walkedTo < jhrSize && inUseBehind) {
+    repairs.push_back(".jhr: " + tear + " at byte " + Number(walkedTo) +
+                      ", with headers in use behind it; left as it is");
+  }
+  if (!inUseBehind && cut < jhrSize) {
+    std::size_t dropped = 0;
+    for (const Walked& header : walked) dropped += header.at >= cut ? 1 : 0;
+    if (Status status = Truncate(jhr_, ".jhr", cut); !status.ok()) return status;
+    repairs.push_back(".jhr: " + Number(dropped) + " headers no index record points at" +
+                      (walkedTo < jhrSize ? " and a torn one" : "") + " cut off at byte " + Number(cut));
+    jhrSize = cut;
+  }
+  std::size_t retired = 0;
+  std::uint64_t textEnd = 0;
+  for (const Walked& header : walked) {
+    if (header.at >= jhrSize) break;
+    if (header.kept) {
+      if (header.fixed.txtLen != 0) {
+        textEnd = std::max(textEnd, std::uint64_t{header.fixed.txtOffset} + header.fixed.txtLen);
+      }
+      continue;
+    }
+    FixedHeader fixed = header.fixed;
+    fixed.attribute |= kAttrDeleted;
+    fixed.txtLen = 0;  // its text, if any, is another header's or nobody's
+    if (Status status = Write(jhr_, ".jhr", header.at, EncodeFixedHeader(fixed, header.subfieldLen)); !status.ok()) {
+      return status;
+    }
+    ++retired;
+  }
+  if (retired != 0) repairs.push_back(".jhr: " + Number(retired) + " headers no index record points at marked Deleted");
+  // Text behind every header's text was written for a header that never
+  // came (or was cut off): nobody's.
+  if (walkedTo >= jhrSize && jdtSize > textEnd) {
+    if (Status status = Truncate(jdt_, ".jdt", textEnd); !status.ok()) return status;
+    repairs.push_back(".jdt: " + Number(jdtSize - textEnd) + " bytes no header uses cut off");
+  }
+  std::uint32_t active = 0;
+  if (Status status = RecountActive(active); !status.ok()) return status;
+  if (Status status = Sync(); !status.ok()) return status;
+  interrupted_ = false;
+  return Status::Ok();
 }
 
 Status MessageBase::Sync() {

@@ -34,8 +34,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "files/file_system.h"
 #include "jam/file_ops.h"
 #include "jam/jam_records.h"
 #include "jam/status.h"
@@ -84,11 +86,14 @@ class MessageBase {
   // Makes a new, empty base and opens it for reading and writing (unlocked):
   // the .jhr holds only the base header (DateCreated `dateCreated`, real UTC;
   // ModCounter 0, ActiveMsgs 0, no password, BaseMsgNum 1); .jdt, .jdx and
-  // .jlr are empty. The .jhr takes its name only when it is whole and synced.
-  // Fails with kRefused when the .jhr exists or another of the files exists
-  // and is not empty; nothing that existed is changed.
+  // .jlr are empty. The .jhr is written under a temporary name
+  // (files/temporary_name.h) and takes its name only when it is whole and
+  // synced, after the other three; the folder is synced. Fails with kRefused
+  // when the .jhr exists or another of the files exists and is not empty;
+  // nothing that existed is changed. The files are made through `files` (not
+  // owned; null: the system's), the base then opened with `ops`.
   static Status Create(const std::string& basePath, std::uint32_t dateCreated, std::unique_ptr<MessageBase>& base,
-                       FileOps* ops = nullptr);
+                       FileOps* ops = nullptr, files::FileSystem* files = nullptr);
 
   // Releases the lock if it is held and closes the files; syncs nothing.
   ~MessageBase();
@@ -172,6 +177,26 @@ class MessageBase {
   // the base header leaves the count wrong. `active` answers the count.
   Status RecountActive(std::uint32_t& active);
 
+  // Makes the base structurally whole again after a writer (this one or
+  // another) stopped or failed in the middle of a change: walks every header
+  // of .jhr; a header no index record points at and not Deleted (a message
+  // appended or a header replaced, and the index never pointed at it, or an
+  // old header never retired) is cut off with whatever follows it when
+  // nothing behind it is in use, and marked Deleted with TxtLen 0 otherwise;
+  // a torn header at the end of .jhr, text past every header's text in .jdt
+  // and a torn record at the end of .jdx are cut off; ActiveMsgs is counted
+  // again; then every file written is synced. A torn header with headers in
+  // use behind it is left as it is, and said in `repairs`, as is each repair
+  // made (nothing said: the base was whole).
+  Status Tidy(std::vector<std::string>& repairs);
+  // A write or sync of this base failed since it was opened or last tidied:
+  // it may hold part of a change, and wants Tidy. Every write call tidies
+  // such a base first (nothing is ever written behind a tear), and keeps the
+  // repairs for TakeRepairs.
+  bool interrupted() const { return interrupted_; }
+  // The repairs the write calls made since the last TakeRepairs.
+  std::vector<std::string> TakeRepairs() { return std::exchange(repairs_, {}); }
+
   // fsync of every file written since the last Sync().
   Status Sync();
 
@@ -181,9 +206,12 @@ class MessageBase {
   MessageBase(std::string path, Access access, FileOps& ops, int jhr, int jdt, int jdx, dev_t device, ino_t inode);
 
   Status RequireWritable() const;
+  // RequireWritable, and Tidy first when a write failed before.
+  Status ReadyToWrite();
   Status ReadExactly(int fd, const char* file, std::uint64_t offset, std::span<std::uint8_t> into) const;
   Status Write(int fd, const char* file, std::uint64_t offset, std::span<const std::uint8_t> bytes);
   Status SyncFile(int fd, const char* file);
+  Status Truncate(int fd, const char* file, std::uint64_t size);
   Status FileSize(int fd, const char* file, std::uint64_t& size) const;
   Status IndexSlot(const BaseHeader& base, std::uint32_t number, std::uint64_t& slotOffset,
                    IndexRecord& record) const;
@@ -200,6 +228,8 @@ class MessageBase {
   dev_t device_;
   ino_t inode_;
   bool locked_ = false;
+  bool interrupted_ = false;
+  std::vector<std::string> repairs_;
   bool jhrDirty_ = false, jdtDirty_ = false, jdxDirty_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "modulehost/change_book.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace listgate::modulehost {
@@ -45,12 +46,18 @@ bool ChangeBook::Open(bool dryRun, const std::function<std::uint32_t(const std::
   return true;
 }
 
-void ChangeBook::FinishPending(std::vector<ChangeIntent> pending, const std::function<bool(ChangeIntent&)>& finishOne,
-                               const std::function<void()>& beforeNoting) {
+void ChangeBook::CompleteEarlierChanges(std::vector<ChangeIntent> pending,
+                                        const std::function<bool(const std::string&)>& readable,
+                                        const std::function<bool(ChangeIntent&)>& completeOne,
+                                        const std::function<void()>& beforeNoting) {
   std::size_t finished = 0;
   std::vector<std::string> done;
   for (ChangeIntent& intent : pending) {
-    if (finishOne(intent)) {
+    const bool whole = std::all_of(intent.notices.begin(), intent.notices.end(), readable);
+    if (!whole) {  // never the action without its notice
+      log_('!', intent.name + ": a notice an earlier run began cannot be read from the journal; left as it is");
+    }
+    if (whole && completeOne(intent)) {
       ++finished;
       done.push_back(EncodeDone(intent.id));
       Remember(intent.name, intent.fingerprint);
@@ -110,7 +117,7 @@ void ChangeBook::WriteIntents(const std::vector<StagedChange*>& staged) {
   }
 }
 
-std::vector<ChangeResult> ChangeBook::Close(const std::vector<StagedChange*>& staged) {
+std::vector<ChangeResult> ChangeBook::NoteOutcomes(const std::vector<StagedChange*>& staged) {
   std::vector<std::string> done;
   std::vector<ChangeResult> results;
   for (StagedChange* one : staged) {
@@ -158,15 +165,14 @@ void ChangeBook::Remember(const std::string& name, std::uint64_t fingerprint) {
   }
 }
 
-int ChangeBook::Finish() {
+int ChangeBook::RewriteLogs() {
   // Changes an earlier run left and this one could not finish either fail on
   // every run until they are done: their notice is out, their message is not
   // marked, and a tosser's scan would export it.
   int failures = earlierUnfinished_;
   // The record, serial included, is durable before the journal goes: the
   // journal alone may know the serials the run gave out.
-  const int error = record_.Compact([this](std::uint64_t fingerprint) { return present_.count(fingerprint) != 0; },
-                                    true);
+  const int error = record_.Compact([this](std::uint64_t fingerprint) { return present_.count(fingerprint) != 0; });
   if (error != 0) {
     log_('!', std::string("cannot rewrite the record of screened messages: ") + Reason(error));
     return failures + 1;

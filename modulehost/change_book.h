@@ -7,10 +7,16 @@
 //           gets an intent, its notices in full as the area stores them;
 //   Commit  WriteIntents: every intent into the journal, synced, before the
 //           area changes anything; then the area's own work, calling Fail
-//           for what it could not do; then Close: the changes that went
-//           through noted as done in the journal and as screened in the record;
-//   Finish  the record rewritten with the messages still there, then the
-//           journal left with the changes no run could finish.
+//           for what it could not do; then NoteOutcomes: the messages of the
+//           changes that went through noted as screened in the record, synced,
+//           and only then the changes noted as done in the journal;
+//   Finish  RewriteLogs: the record rewritten with the messages still there,
+//           then the journal left with the changes no run could finish.
+//
+// Open first: CompleteEarlierChanges completes what a killed or failed run
+// began, in the same order (notices, action, record, journal); a change
+// with a notice the area cannot read back is left as it is, never its action
+// without its notice. The area supplies only the completing of one change.
 //
 // A change that fails after its intent is on the disk stays in hand: the
 // next run finishes it, and this run neither screens its message again nor
@@ -68,11 +74,16 @@ class ChangeBook {
   bool Open(bool dryRun, const std::function<std::uint32_t(const std::string& notice)>& serialOf,
             std::vector<ChangeIntent>& pending, std::string& reason);
 
-  // Finishes `pending` with `finishOne`, notes what it finished as done and
-  // as screened, and keeps the rest for the next run. `beforeNoting` runs
-  // after the last one and before anything is noted as done.
-  void FinishPending(std::vector<ChangeIntent> pending, const std::function<bool(ChangeIntent&)>& finishOne,
-                     const std::function<void()>& beforeNoting = {});
+  // Completes `pending` with `completeOne` (which stores each notice no
+  // message carries, then carries out the action unless it shows already),
+  // notes what it completed as screened and as done, and keeps the rest for
+  // the next run. A change with a notice `readable` refuses is never handed
+  // to `completeOne`: it is logged and kept. `beforeNoting` runs after the
+  // last one and before anything is noted.
+  void CompleteEarlierChanges(std::vector<ChangeIntent> pending,
+                              const std::function<bool(const std::string& notice)>& readable,
+                              const std::function<bool(ChangeIntent&)>& completeOne,
+                              const std::function<void()>& beforeNoting = {});
 
   bool WasScreened(std::uint64_t fingerprint) const {
     return record_.WasScreened(fingerprint) || inHand_.count(fingerprint) != 0 || adopted_.count(fingerprint) != 0;
@@ -93,7 +104,9 @@ class ChangeBook {
   // disk is left to the next run.
   void Fail(StagedChange& staged, const std::string& failure);
   void WriteIntents(const std::vector<StagedChange*>& staged);
-  std::vector<ChangeResult> Close(const std::vector<StagedChange*>& staged);
+  // The results of the changes; those that went through noted as screened,
+  // then as done.
+  std::vector<ChangeResult> NoteOutcomes(const std::vector<StagedChange*>& staged);
 
   // A message there now (read, or stored by this run).
   void NotePresent(std::uint64_t fingerprint) { present_.insert(fingerprint); }
@@ -103,7 +116,7 @@ class ChangeBook {
   // Answers the failures of the run not counted in a ChangeResult: each change
   // an earlier run began that stays unfinished, and a rewrite of the record or
   // of the journal that failed.
-  int Finish();
+  int RewriteLogs();
 
  private:
   // Notes `done` in the journal once the record holds what they screened.

@@ -4,32 +4,28 @@
 #include <cinttypes>
 #include <cstdio>
 #include <limits>
-#include <sstream>
 #include <string_view>
 
 #include "fidonet/numbers.h"
-#include "files/atomic_file.h"
 #include "files/file_system.h"
 
 namespace listgate::modulehost {
 namespace {
 
 constexpr std::string_view kFirstLine = "ListGate screened 1";
-
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+// Lines that may wait in memory before they are appended.
+constexpr std::size_t kWaitingBytes = 64 * 1024;
 
 std::string EntryLine(const std::string& name, std::uint64_t fingerprint) {
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016" PRIx64, fingerprint);
-  return name + " " + hex + "\n";
+  return name + " " + hex;
 }
 
 std::string SerialLine(std::uint32_t serial) {
   char hex[9];
   std::snprintf(hex, sizeof hex, "%08" PRIx32, serial);
-  return std::string("serial ") + hex + "\n";
+  return std::string("serial ") + hex;
 }
 
 template <typename Number>
@@ -41,65 +37,98 @@ bool ParseHex(std::string_view text, Number& value) {
 
 }  // namespace
 
-ScreenedRecord::ScreenedRecord(std::string path, files::FileSystem& files) : path_(std::move(path)), files_(files) {}
+ScreenedRecord::ScreenedRecord(std::string path, files::FileSystem& files) : path_(path), log_(std::move(path), files) {}
 
 int ScreenedRecord::Load(int& badLines) {
   badLines = 0;
-  std::string text;
-  if (const int error = files::ReadRegularFile(path_, text); error != 0) {
-    return error == ENOENT ? 0 : error;  // only a record that is not there is an empty one
+  std::vector<std::string> entries;
+  std::string bytes;
+  if (const int error = log_.Read(entries, &bytes); error != 0) return error;
+  if (entries.empty() && bytes.compare(0, kFirstLine.size(), kFirstLine) == 0) {
+    plainText_ = true;
+    // A line a killed run left without its newline was never whole.
+    const std::size_t end = bytes.rfind('\n');
+    badLines = Take(std::string_view(bytes).substr(0, end == std::string::npos ? 0 : end + 1));
+    return 0;
   }
-  badLines = Take(text);
+  badLines = TakeEntries(entries);
   return 0;
+}
+
+bool ScreenedRecord::TakeLine(std::string_view line) {
+  if (line.empty() || line == kFirstLine) return true;
+  const std::size_t blank = line.find(' ');
+  if (blank == std::string_view::npos) return false;
+  const std::string_view word = line.substr(0, blank);
+  const std::string_view value = line.substr(blank + 1);
+  if (word == "serial") {
+    std::uint32_t serial = 0;
+    if (!ParseHex(value, serial)) return false;
+    if (serial > lastSerial_) lastSerial_ = serial;
+    return true;
+  }
+  std::uint64_t fingerprint = 0;
+  if (!ParseHex(value, fingerprint)) return false;
+  screened_[fingerprint] = std::string(word);  // a later line says where it was seen last
+  return true;
 }
 
 int ScreenedRecord::Take(std::string_view text) {
   int badLines = 0;
-  std::istringstream in{std::string(text)};
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line == kFirstLine) continue;
-    const std::size_t blank = line.find(' ');
-    if (blank == std::string::npos) {
-      ++badLines;
-      continue;
-    }
-    const std::string word = line.substr(0, blank);
-    const std::string_view value = std::string_view(line).substr(blank + 1);
-    if (word == "serial") {
-      std::uint32_t serial = 0;
-      if (ParseHex(value, serial)) {
-        if (serial > lastSerial_) lastSerial_ = serial;
-      } else {
-        ++badLines;
-      }
-      continue;
-    }
-    std::uint64_t fingerprint = 0;
-    if (ParseHex(value, fingerprint)) {
-      screened_[fingerprint] = word;  // a later line says where it was seen last
-    } else {
-      ++badLines;
-    }
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (!TakeLine(text.substr(0, end))) ++badLines;
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
   }
   return badLines;
 }
 
-std::string ScreenedRecord::Text(const std::function<bool(std::uint64_t)>& keep) const {
-  std::string text = std::string(kFirstLine) + "\n" + SerialLine(lastSerial_);
-  for (const auto& [fingerprint, name] : screened_) {
-    if (keep(fingerprint)) text += EntryLine(name, fingerprint);
+int ScreenedRecord::TakeEntries(const std::vector<std::string>& entries) {
+  int badLines = 0;
+  for (const std::string& entry : entries) {
+    // A line holds no newline: an entry with one is no line of ours.
+    if (entry.find('\n') != std::string::npos || !TakeLine(entry)) ++badLines;
   }
-  return text;
+  return badLines;
+}
+
+std::vector<std::string> ScreenedRecord::Lines(const std::function<bool(std::uint64_t)>& keep) const {
+  std::vector<std::string> lines{std::string(kFirstLine), SerialLine(lastSerial_)};
+  for (const auto& [fingerprint, name] : screened_) {
+    if (keep(fingerprint)) lines.push_back(EntryLine(name, fingerprint));
+  }
+  return lines;
+}
+
+int ScreenedRecord::AppendWaiting(std::vector<std::string> lines) {
+  for (std::string& line : lines) {
+    waitingBytes_ += line.size();
+    waiting_.push_back(std::move(line));
+  }
+  if (waiting_.empty()) return log_.failure();
+  if (plainText_) {
+    // Appended to a file of the older form, the entries would never be read.
+    const auto all = [](std::uint64_t) { return true; };
+    if (const int error = log_.Replace(Lines(all)); error != 0) return error;
+    plainText_ = false;
+    waiting_.clear();
+    waitingBytes_ = 0;
+    return 0;
+  }
+  // On failure the lines stay waiting (and in memory, for Compact), and the
+  // log fails every later append and sync.
+  if (const int error = log_.Append(waiting_); error != 0) return error;
+  waiting_.clear();
+  waitingBytes_ = 0;
+  return 0;
 }
 
 int ScreenedRecord::Remember(const std::string& name, std::uint64_t fingerprint, bool now) {
   screened_[fingerprint] = name;
-  waiting_ += EntryLine(name, fingerprint);
-  if (!now && waiting_.size() < 64 * 1024) return 0;
-  const int error = files_.Append(path_, Bytes(waiting_));
-  waiting_.clear();  // on failure the lines are still kept in memory, for Compact
-  return error;
+  waitingBytes_ += name.size() + 17;
+  waiting_.push_back(EntryLine(name, fingerprint));
+  if (!now && waitingBytes_ < kWaitingBytes) return 0;
+  return AppendWaiting({});
 }
 
 std::uint32_t ScreenedRecord::TakeSerial(std::time_t now) {
@@ -108,26 +137,18 @@ std::uint32_t ScreenedRecord::TakeSerial(std::time_t now) {
   return lastSerial_;
 }
 
-int ScreenedRecord::NoteSerial() {
-  const int error = files_.Append(path_, Bytes(waiting_ + SerialLine(lastSerial_)));
-  if (error == 0) waiting_.clear();
-  return error;
-}
+int ScreenedRecord::NoteSerial() { return AppendWaiting({SerialLine(lastSerial_)}); }
 
 int ScreenedRecord::Flush() {
-  if (!waiting_.empty()) {
-    if (const int error = files_.Append(path_, Bytes(waiting_)); error != 0) return error;
-    waiting_.clear();
-  }
-  return files_.SyncFile(path_);
+  if (const int error = AppendWaiting({}); error != 0) return error;
+  return log_.Sync();
 }
 
-int ScreenedRecord::Compact(const std::function<bool(std::uint64_t)>& keep, bool syncFolder) {
-  const std::string text = Text(keep);
-  if (const int error = files::WriteFileAtomically(files_, path_, Bytes(text), 0644, syncFolder); error != 0) {
-    return error;
-  }
+int ScreenedRecord::Compact(const std::function<bool(std::uint64_t)>& keep) {
+  if (const int error = log_.Replace(Lines(keep)); error != 0) return error;
+  plainText_ = false;
   waiting_.clear();
+  waitingBytes_ = 0;
   return 0;
 }
 

@@ -3,7 +3,7 @@
 //
 // Every area kind keeps one, beside its messages (the *.MSG area as
 // "listgate.screened" in its folder, a JAM area as "<base>.listgate.screened"),
-// a text file:
+// an AppendLog (files/append_log.h) whose entries are lines of text:
 //
 //   ListGate screened 1
 //   serial 6761c2f0
@@ -14,9 +14,14 @@
 // which of its fields) is on record, whatever it is called now: a tool that
 // renumbers the area does not make a message new, and a new message under a
 // freed number has another fingerprint. The name beside it (as the area calls
-// the message, without blanks) only says where it was last seen. Lines
+// the message, without blanks) only says where it was last seen. Entries
 // are appended during a run; at the end the file is rewritten whole with the
 // messages that still exist.
+//
+// A record of the older, plain-text form (the same lines, each ended by a
+// newline, in a file that starts "ListGate screened 1") is read as it was,
+// its unfinished last line ignored, and rewritten in the log's form before
+// anything is appended to it.
 //
 // The "serial" line keeps the last MSGID serial given out, so that serials
 // never repeat: a new serial is max(now, last + 1).
@@ -29,7 +34,9 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "files/append_log.h"
 #include "files/file_system.h"
 
 namespace listgate::modulehost {
@@ -43,11 +50,15 @@ class ScreenedRecord {
   // screened again). A missing file is an empty record. Lines that cannot be
   // read are skipped and counted in `badLines`.
   int Load(int& badLines);
-  // Takes the lines of a record's text, as Load does with the file's;
+  // Takes the lines of a record's text of the older, plain-text form;
   // answers how many could not be read.
   int Take(std::string_view text);
-  // The record as Compact writes it, with the entries for which `keep` holds.
-  std::string Text(const std::function<bool(std::uint64_t)>& keep) const;
+  // Takes the entries of a record in the log's form, one line each; answers
+  // how many could not be read.
+  int TakeEntries(const std::vector<std::string>& entries);
+  // The record's lines as Compact writes them (each an entry of the log),
+  // with the entries for which `keep` holds.
+  std::vector<std::string> Lines(const std::function<bool(std::uint64_t)>& keep) const;
   std::uint32_t lastSerial() const { return lastSerial_; }
   std::size_t size() const { return screened_.size(); }
   const std::string& path() const { return path_; }
@@ -66,19 +77,27 @@ class ScreenedRecord {
   int NoteSerial();
   // Appends the lines waiting in memory and syncs the record; 0 or an errno
   // value. Before a change is noted done in the journal its message must be
-  // on record: the next run finishes nothing noted done.
+  // on record: the next run finishes nothing noted done. Once an append has
+  // failed, every later Flush fails too (its lines stay in memory, for
+  // Compact): what it should have noted may be missing.
   int Flush();
 
   // Rewrites the record whole with the entries for which `keep(fingerprint)`
-  // holds; with `syncFolder` the new record's name is durable too.
-  int Compact(const std::function<bool(std::uint64_t)>& keep, bool syncFolder);
+  // holds, its name durable (the folder synced). Clears a failed append.
+  int Compact(const std::function<bool(std::uint64_t)>& keep);
 
  private:
+  // Appends `lines` and what waits; 0 or an errno value.
+  int AppendWaiting(std::vector<std::string> lines);
+  bool TakeLine(std::string_view line);
+
   std::string path_;
-  files::FileSystem& files_;
+  files::AppendLog log_;
   std::map<std::uint64_t, std::string> screened_;  // fingerprint -> where it was last seen
   std::uint32_t lastSerial_ = 0;
-  std::string waiting_;
+  std::vector<std::string> waiting_;  // lines not appended yet
+  std::size_t waitingBytes_ = 0;
+  bool plainText_ = false;  // the file is of the older form: rewritten before an append
 };
 
 }  // namespace listgate::modulehost

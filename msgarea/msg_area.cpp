@@ -70,10 +70,10 @@ bool MsgArea::Open(bool dryRun, std::string& reason) {
   std::vector<ChangeIntent> pending;
   if (!book_.Open(dryRun, serialOf, pending, reason)) return false;
   if (pending.empty()) return true;
-  return FinishPending(std::move(pending), reason);
+  return CompleteEarlierChanges(std::move(pending), reason);
 }
 
-bool MsgArea::FinishPending(std::vector<ChangeIntent> pending, std::string& reason) {
+bool MsgArea::CompleteEarlierChanges(std::vector<ChangeIntent> pending, std::string& reason) {
   Present present;
   if (!area_.TakeSnapshot(present.entries, reason, true)) return false;
   for (std::size_t i = 0; i < present.entries.size(); ++i) {
@@ -85,21 +85,23 @@ bool MsgArea::FinishPending(std::vector<ChangeIntent> pending, std::string& reas
     present.fingerprints.emplace(Fingerprint(message), i);
     present.fingerprints.emplace(EarlierFingerprint(message), i);  // as a journal of an earlier version has it
   }
-  book_.FinishPending(std::move(pending), [&](ChangeIntent& intent) { return Finish(intent, present); });
+  const auto readable = [](const std::string& blob) {
+    StoredMessage notice;
+    return ParseBlob(blob, notice);
+  };
+  book_.CompleteEarlierChanges(std::move(pending), readable,
+                               [&](ChangeIntent& intent) { return CompleteEarlierChange(intent, present); });
   return true;
 }
 
-// Finishes one change a run began: its notices first (those no message of
+// Completes one change an earlier run began: its notices first (those no message of
 // the area carries), then its action, unless the message shows it already.
 // A notice found in the area is remembered as screened, as a run that is not
 // killed remembers it.
-bool MsgArea::Finish(ChangeIntent& intent, Present& present) {
+bool MsgArea::CompleteEarlierChange(ChangeIntent& intent, Present& present) {
   for (const std::string& blob : intent.notices) {
     StoredMessage notice;
-    if (!ParseBlob(blob, notice)) {  // never the action without its notice
-      log_('!', intent.name + ": a notice an earlier run began cannot be read from the journal; left as it is");
-      return false;
-    }
+    if (!ParseBlob(blob, notice)) return false;  // the book hands over only readable ones
     const std::string msgid = ReadKludges(notice.text).msgid;
     if (const auto found = present.msgids.find(msgid); found != present.msgids.end()) {
       book_.Remember(found->second, Fingerprint(notice));
@@ -286,7 +288,7 @@ std::vector<ChangeResult> MsgArea::Commit() {
   }
 
   // 5. Done.
-  std::vector<ChangeResult> results = book_.Close(modulehost::StagedChanges(staged_));
+  std::vector<ChangeResult> results = book_.NoteOutcomes(modulehost::StagedChanges(staged_));
   staged_.clear();
   stagedBytes_ = 0;
   return results;
@@ -302,7 +304,7 @@ int MsgArea::Finish() {
     log_('!', std::string("cannot sync the netmail directory: ") + Reason(error));
     ++failures;
   }
-  return failures + book_.Finish();
+  return failures + book_.RewriteLogs();
 }
 
 }  // namespace listgate::msgarea

@@ -11,8 +11,9 @@
 //   3. the notices take their numbers, messages are rewritten (renamed into
 //      place, or their attribute word set where it stands when that is all
 //      that changes) or deleted, and the file system synced;
-//   4. the journal notes the changes as done, and the record of screened
-//      messages the messages.
+//   4. the record of screened messages notes the messages, synced, and only
+//      then the journal notes the changes as done (a run killed in between
+//      finishes nothing twice: the record knows the messages).
 // The next run finds a change in the journal that is not done and finishes
 // it: stores each of its notices that no message of the area carries (by
 // MSGID), then carries out the action on its message (found by fingerprint),
@@ -75,8 +76,8 @@ class MsgArea final : public modulehost::Area {
     std::map<std::uint64_t, std::size_t> fingerprints;   // -> the first entry with it
   };
 
-  bool Finish(modulehost::ChangeIntent& intent, Present& present);
-  bool FinishPending(std::vector<modulehost::ChangeIntent> pending, std::string& reason);
+  bool CompleteEarlierChange(modulehost::ChangeIntent& intent, Present& present);
+  bool CompleteEarlierChanges(std::vector<modulehost::ChangeIntent> pending, std::string& reason);
   void LogNumberingWarning();
 
   files::FileSystem& files_;

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "jam/jam_crc.h"
+#include "files/temporary_name.h"
 #include "tests/jam/jam_fixture.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace listgate::jam {
 namespace {
@@ -65,6 +67,40 @@ TEST(MessageBaseTest, CreateNeverTouchesWhatExists) {
   EXPECT_EQ(status.reason(), other.file(".jdt") + " exists and is not empty");
   EXPECT_EQ(other.dir().Read("netmail.jdt"), "old text");
   EXPECT_FALSE(std::filesystem::exists(other.file(".jhr")));
+}
+
+// Creating a base wrote its header block under a name of its own making,
+// past the file-system seam: no fault test could reach it, and a killed
+// run's leftover was never swept. Each operation of Create now goes through
+// the seam; failing each in turn leaves no .jhr (so the base is made again
+// from the start) and no temporary file, or a whole, empty base.
+TEST(MessageBaseTest, CreatingABaseGoesThroughTheFileSystemAndLeavesNoHalfMadeBase) {
+  for (int failAt = 1;; ++failAt) {
+    ASSERT_LT(failAt, 20) << "never completes";
+    JamFixture fixture;
+    listgate::testing::FaultyFileSystem files(failAt);
+    std::unique_ptr<MessageBase> base;
+    const Status status = MessageBase::Create(fixture.base(), 1, base, nullptr, &files);
+    for (const auto& item : std::filesystem::directory_iterator(fixture.dir().path())) {
+      EXPECT_FALSE(listgate::files::IsTemporaryName(item.path().filename().string())) << item.path() << ", fault " << failAt;
+    }
+    if (!status.ok()) {
+      EXPECT_EQ(status.kind(), Status::Kind::kSystem) << failAt;
+      if (std::filesystem::exists(fixture.file(".jhr"))) {
+        EXPECT_EQ(std::filesystem::file_size(fixture.file(".jhr")), kBaseHeaderSize) << failAt;
+      }
+      continue;
+    }
+    ASSERT_NE(base, nullptr);
+    BaseHeader header;
+    ASSERT_TRUE(base->ReadBaseHeader(header).ok());
+    EXPECT_EQ(header.dateCreated, 1u);
+    for (const char* extension : {".jdt", ".jdx", ".jlr"}) {
+      EXPECT_EQ(std::filesystem::file_size(fixture.file(extension)), 0u) << extension;
+    }
+    EXPECT_GE(files.calls(), 7);  // three new files, the header's create, write, sync and name, the folder's sync
+    break;
+  }
 }
 
 TEST(MessageBaseTest, AppendedMessageReadsBackWhole) {

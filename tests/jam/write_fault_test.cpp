@@ -27,14 +27,16 @@ class CrashingFileOps final : public FileOps {
     return real_.ReadAt(fd, offset, into, got);
   }
   int Size(int fd, std::uint64_t& size) override { return real_.Size(fd, size); }
+  // Past the crash nothing reaches the disk.
   int WriteAt(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    if (++calls_ == failAt_) return EIO;
+    if (++calls_ >= failAt_) return EIO;
     Remember(fd);
     pending_.push_back(Pending{fd, offset, std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
     return real_.WriteAt(fd, offset, bytes);
   }
+  int Truncate(int fd, std::uint64_t size) override { return ++calls_ >= failAt_ ? EIO : real_.Truncate(fd, size); }
   int Sync(int fd) override {
-    if (++calls_ == failAt_) return EIO;
+    if (++calls_ >= failAt_) return EIO;
     if (const int error = real_.Sync(fd); error != 0) return error;
     Remember(fd);
     files_[fd].synced = Content(fd);

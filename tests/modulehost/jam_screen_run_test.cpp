@@ -10,7 +10,11 @@
 #include <filesystem>
 #include <set>
 
+#include "files/intent_journal.h"
 #include "jam/jam_crc.h"
+#include "jam/jam_netmail.h"
+#include "modulehost/change_intent.h"
+#include "tests/support/area_structure.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/jam_screen_fixture.h"
 #include "tests/support/screen_fixture.h"
@@ -86,8 +90,18 @@ Stored ExpectAsItWasOrDone(const Reference& reference, const Stored& after, cons
   return added;
 }
 
+// The base is structurally whole; with `logs`, the journal and the record
+// beside it hold whole entries only.
+void ExpectWhole(const JamScreenFixture& area, bool logs, const std::string& where) {
+  EXPECT_EQ(Lines(JamStructureFaults(area.base())), "") << where;
+  if (!logs) return;
+  for (const char* suffix : {kJournalSuffix, kScreenedRecordSuffix}) {
+    EXPECT_EQ(Lines(LogFaults(area.base() + suffix)), "") << where;
+  }
+}
+
 // After the next, clean run: exactly what a clean run leaves, every notice
-// once, ActiveMsgs right, the journal gone.
+// once, ActiveMsgs right, the journal gone, the base and the logs whole.
 void ExpectWhatACleanRunLeaves(const JamScreenFixture& area, const Reference& reference, const std::string& where) {
   const Stored final = area.Messages();
   for (const auto& [number, message] : reference.before) {
@@ -99,6 +113,7 @@ void ExpectWhatACleanRunLeaves(const JamScreenFixture& area, const Reference& re
   EXPECT_EQ(NoticesSaying(reference.before, final), NoticesSaying(reference.before, reference.clean)) << where;
   ExpectCountRight(area, where);
   EXPECT_FALSE(std::filesystem::exists(area.base() + kJournalSuffix)) << where;
+  ExpectWhole(area, true, where);
 }
 
 TEST(JamScreenRunTest, EachOutcomeIsCarriedOut) {
@@ -406,27 +421,35 @@ TEST(JamScreenRunTest, WhatTheReaderSkipsAndWhatItLogs) {
 }
 
 // Fail each file operation of a run in turn, the base's and the journal's
-// alike. Every message is then either as it was or as a clean run leaves it;
-// a deleted one has its notice; every new message is whole. A second, clean
+// alike; a failing write writes nothing, or half of its bytes (a short
+// write, as a disk that fills meanwhile). Every message is then either as it
+// was or as a clean run leaves it; a deleted one has its notice; every new
+// message is whole, and the base is structurally whole: nothing a failed
+// write left half done stays for a tosser to append behind. A second, clean
 // run then finishes the work: the base holds what a clean run leaves.
 TEST(JamScreenRunTest, AFailingOperationNeverLeavesAPartialOrMissingMessage) {
   for (const bool kill : {false, true}) {
     const auto switches = kill ? std::vector<std::string>{"Kill"} : std::vector<std::string>{};
     const Reference reference = CleanRun(switches);
-    for (int failAt = 1;; ++failAt) {
-      const std::string where = std::string(kill ? "Kill, " : "") + "fault at operation " + std::to_string(failAt);
-      JamScreenFixture area;
-      area.PutOnePerOutcome();
-      const auto config = area.RealConfig(switches);
-      FaultyFileSystem files(failAt);
-      area.Run(config, files, &files.JamOps());
-      const Stored added = ExpectAsItWasOrDone(reference, area.Messages(), where);
-      for (const auto& [number, notice] : added) {
-        EXPECT_EQ(notice.header.First(kSubfieldMsgId).substr(0, 8), "2:240/1 ") << "#" << number << ", " << where;
+    for (const bool partly : {false, true}) {
+      for (int failAt = 1;; ++failAt) {
+        const std::string where = std::string(kill ? "Kill, " : "") + (partly ? "short write, " : "") +
+                                  "fault at operation " + std::to_string(failAt);
+        JamScreenFixture area;
+        area.PutOnePerOutcome();
+        const auto config = area.RealConfig(switches);
+        FaultyFileSystem files(failAt);
+        if (partly) files.WriteShort();
+        area.Run(config, files, &files.JamOps());
+        const Stored added = ExpectAsItWasOrDone(reference, area.Messages(), where);
+        for (const auto& [number, notice] : added) {
+          EXPECT_EQ(notice.header.First(kSubfieldMsgId).substr(0, 8), "2:240/1 ") << "#" << number << ", " << where;
+        }
+        ExpectWhole(area, false, where);
+        area.Run(config);
+        ExpectWhatACleanRunLeaves(area, reference, where);
+        if (files.calls() < failAt) break;
       }
-      area.Run(config);
-      ExpectWhatACleanRunLeaves(area, reference, where);
-      if (files.calls() < failAt) break;
     }
   }
 }
@@ -468,6 +491,61 @@ TEST(JamScreenRunTest, AKilledRunNeverLeavesAPartialOrMissingMessageNorASecondNo
       if (finished) break;
     }
   }
+}
+
+// Killed right after one of the first syncs of a run: an append had written
+// and synced the notices' headers, and died before the index pointed at
+// them; the next run stored the notices again, and the header file held each
+// notice twice, the first copy live with no index record. The next run now
+// retires (or cuts off) what no index record points at before it stores
+// anything.
+TEST(JamScreenRunTest, AKillAfterASyncLeavesNoHeaderThatNoIndexRecordPointsAt) {
+  for (const bool kill : {false, true}) {
+    const auto switches = kill ? std::vector<std::string>{"Kill"} : std::vector<std::string>{};
+    const Reference reference = CleanRun(switches);
+    for (int syncs = 1; syncs <= 8; ++syncs) {
+      const std::string where = std::string(kill ? "Kill, " : "") + "killed after sync " + std::to_string(syncs);
+      JamScreenFixture area;
+      area.PutOnePerOutcome();
+      const auto config = area.RealConfig(switches);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        FaultyFileSystem files;
+        files.DieAfterSync(syncs);
+        area.Run(config, files, &files.JamOps());
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      area.Run(config);
+      ExpectWhatACleanRunLeaves(area, reference, where);
+    }
+  }
+}
+
+// A notice in the journal that could not be read was skipped, and the change
+// carried out all the same: with Kill, the message deleted and no notice
+// anywhere. As in a *.MSG area, the message is now left as it is.
+TEST(JamScreenRunTest, AJournalNoticeThatCannotBeReadNeverLetsItsMessageBeDeleted) {
+  JamScreenFixture area;
+  area.PutOnePerOutcome();
+  const Stored before = area.Messages();
+  modulehost::ChangeIntent intent;
+  intent.id = 1;
+  intent.fingerprint = Fingerprint(before.at(3).header);
+  intent.name = MessageName(3);
+  intent.action = modulehost::Action::kDelete;
+  intent.notices = {"no notice of ours"};
+  files::PosixFileSystem files;
+  files::IntentJournal journal(area.base() + kJournalSuffix, files);
+  ASSERT_EQ(journal.Append({modulehost::EncodeIntent(intent)}, true), 0);
+  area.Run(area.RealConfig({"Kill"}));
+  ASSERT_TRUE(area.Messages().count(3));
+  EXPECT_EQ(area.Messages().at(3), before.at(3));
+  EXPECT_NE(area.Log().find("#3: a notice an earlier run began cannot be read from the journal"), std::string::npos)
+      << area.Log();
 }
 
 // A module that writes a notice and keeps its message unmarked: only the
@@ -521,6 +599,7 @@ TEST(JamScreenRunTest, TheNextRunFinishesWhatAFailedWriteLeft) {
     int WriteAt(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
       return ++writes_ == 5 ? ENOSPC : real_.WriteAt(fd, offset, bytes);
     }
+    int Truncate(int fd, std::uint64_t size) override { return real_.Truncate(fd, size); }
     int Sync(int fd) override { return real_.Sync(fd); }
 
    private:

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/area_structure.h"
 #include "tests/support/faulty_file_system.h"
 #include "fidonet/little_endian.h"
 #include "modulehost/change_intent.h"
@@ -435,9 +436,12 @@ TEST(ScreenRunTest, RunAsRootRewrittenMessagesKeepTheirOwnerAndNoticesTakeTheFol
   EXPECT_EQ(OwnerOf(area.message("4.msg")), (FileOwner{12345, 34567, 0640}));
 }
 
-// Fail each file operation of a run in turn. Every message is then either as
-// it was or exactly as a clean run leaves it; a deleted one has its notice;
-// every new message is whole. A second, clean run then finishes the work.
+// Fail each file operation of a run in turn; a failing write writes nothing,
+// or half of its bytes (a short write, as a disk that fills meanwhile). Every
+// message is then either as it was or exactly as a clean run leaves it; a
+// deleted one has its notice; every new message is whole. A second, clean
+// run then finishes the work, and leaves the journal gone and the record
+// whole.
 TEST(ScreenRunTest, AFailingOperationNeverLeavesAPartialOrMissingMessage) {
   for (const bool kill : {false, true}) {
     std::map<std::string, std::vector<std::uint8_t>> before, clean;
@@ -448,45 +452,51 @@ TEST(ScreenRunTest, AFailingOperationNeverLeavesAPartialOrMissingMessage) {
       reference.Run(reference.RealConfig(kill ? std::vector<std::string>{"Kill"} : std::vector<std::string>{}));
       clean = reference.Messages();
     }
-    for (int failAt = 1;; ++failAt) {
-      ScreenFixture area;
-      area.PutOnePerOutcome();
-      const auto config = area.RealConfig(kill ? std::vector<std::string>{"Kill"} : std::vector<std::string>{});
-      FaultyFileSystem files(failAt);
-      area.Run(config, files);
-      const auto after = area.Messages();
-      for (const auto& [name, bytes] : before) {
-        const bool untouched = after.count(name) && after.at(name) == bytes;
-        const bool done = clean.count(name) ? after.count(name) && after.at(name) == clean.at(name)
-                                            : !after.count(name);
-        EXPECT_TRUE(untouched || done) << name << " after a fault at operation " << failAt;
-      }
-      const auto added = NewMessages(before, after);
-      for (const auto& [name, notice] : added) {
-        EXPECT_EQ(area.Messages().at(name).back(), 0) << name;
-        EXPECT_FALSE(msgarea::ReadKludges(notice.text).msgid.empty()) << name;
-        EXPECT_NE(notice.text.find("\r"), std::string::npos) << name;
-      }
-      if (kill) {
-        for (const char* name : {"3.msg", "4.msg"}) {
-          if (!after.count(name)) {
-            EXPECT_FALSE(added.empty()) << name << " deleted without a notice, fault " << failAt;
+    for (const bool partly : {false, true}) {
+      for (int failAt = 1;; ++failAt) {
+        const std::string where = std::string(kill ? "Kill, " : "") + (partly ? "short write, " : "") + "fault " +
+                                  std::to_string(failAt);
+        ScreenFixture area;
+        area.PutOnePerOutcome();
+        const auto config = area.RealConfig(kill ? std::vector<std::string>{"Kill"} : std::vector<std::string>{});
+        FaultyFileSystem files(failAt);
+        if (partly) files.WriteShort();
+        area.Run(config, files);
+        const auto after = area.Messages();
+        for (const auto& [name, bytes] : before) {
+          const bool untouched = after.count(name) && after.at(name) == bytes;
+          const bool done = clean.count(name) ? after.count(name) && after.at(name) == clean.at(name)
+                                              : !after.count(name);
+          EXPECT_TRUE(untouched || done) << name << ", " << where;
+        }
+        const auto added = NewMessages(before, after);
+        for (const auto& [name, notice] : added) {
+          EXPECT_EQ(area.Messages().at(name).back(), 0) << name << ", " << where;
+          EXPECT_FALSE(msgarea::ReadKludges(notice.text).msgid.empty()) << name << ", " << where;
+          EXPECT_NE(notice.text.find("\r"), std::string::npos) << name << ", " << where;
+        }
+        if (kill) {
+          for (const char* name : {"3.msg", "4.msg"}) {
+            if (!after.count(name)) {
+              EXPECT_FALSE(added.empty()) << name << " deleted without a notice, " << where;
+            }
           }
         }
-      }
-      // A second run without faults finishes the work: every message in its
-      // final state, every notice there once.
-      area.Run(config);
-      const auto final = area.Messages();
-      for (const auto& [name, bytes] : before) {
-        EXPECT_EQ(final.count(name), clean.count(name)) << name << ", fault " << failAt;
-        if (clean.count(name) && final.count(name)) {
-          EXPECT_EQ(final.at(name), clean.at(name)) << name;
+        // A second run without faults finishes the work: every message in its
+        // final state, every notice there once.
+        area.Run(config);
+        const auto final = area.Messages();
+        for (const auto& [name, bytes] : before) {
+          EXPECT_EQ(final.count(name), clean.count(name)) << name << ", " << where;
+          if (clean.count(name) && final.count(name)) {
+            EXPECT_EQ(final.at(name), clean.at(name)) << name << ", " << where;
+          }
         }
+        EXPECT_EQ(NoticesSaying(before, final), NoticesSaying(before, clean)) << where;
+        EXPECT_FALSE(std::filesystem::exists(area.message(msgarea::kJournalName))) << where;
+        EXPECT_EQ(Lines(LogFaults(area.message(msgarea::kScreenedRecordName))), "") << where;
+        if (files.calls() < failAt) break;
       }
-      EXPECT_EQ(NoticesSaying(before, final), NoticesSaying(before, clean)) << "fault " << failAt;
-      EXPECT_FALSE(std::filesystem::exists(area.message(msgarea::kJournalName))) << "fault " << failAt;
-      if (files.calls() < failAt) break;
     }
   }
 }
@@ -555,6 +565,7 @@ TEST(ScreenRunTest, AKilledRunNeverLeavesAPartialOrMissingMessageNorASecondNotic
         EXPECT_NE(item.path().extension(), ".tmp") << "left after the next run, killed at " << dieAt;
         EXPECT_NE(item.path().filename(), msgarea::kJournalName) << "left after the next run, killed at " << dieAt;
       }
+      EXPECT_EQ(Lines(LogFaults(area.message(msgarea::kScreenedRecordName))), "") << "killed at " << dieAt;
       if (finished) break;
     }
   }
@@ -670,6 +681,7 @@ TEST(ScreenRunTest, TheNextRunFinishesWhatAFailedWriteLeft) {
     int WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
       return ++marks_ == 1 ? ENOSPC : real_.WriteAt(path, offset, bytes);
     }
+    int Truncate(const std::string& path, std::uint64_t size) override { return real_.Truncate(path, size); }
     int Rename(const std::string& from, const std::string& to) override { return real_.Rename(from, to); }
     int Unlink(const std::string& path) override { return real_.Unlink(path); }
     int SyncDirectory(const std::string& path) override { return real_.SyncDirectory(path); }

@@ -14,12 +14,12 @@ class FaultyNewFile final : public files::NewFile {
 
   // Not counted: a run counts the same operations as before owners were kept.
   int SetAccess(const files::FileAccess& access) override { return real_->SetAccess(access); }
-  // A failing write is a full disk; a dying one leaves half of its bytes.
+  // A failing write is a full disk; a dying or short one leaves half of its bytes.
   int Write(std::span<const std::uint8_t> bytes) override {
-    if (owner_.DiesNext()) real_->Write(bytes.first(bytes.size() / 2));
+    if (owner_.WritesHalfNext()) real_->Write(bytes.first(bytes.size() / 2));
     return owner_.Fails() ? ENOSPC : real_->Write(bytes);
   }
-  int Sync() override { return owner_.Fails() ? EIO : real_->Sync(); }
+  int Sync() override { return owner_.Fails() ? EIO : owner_.Synced(real_->Sync()); }
   int Close() override { return real_->Close(); }
 
  private:
@@ -35,12 +35,13 @@ class FaultyJamOps final : public jam::FileOps {
     return real_.ReadAt(fd, offset, into, got);
   }
   int Size(int fd, std::uint64_t& size) override { return real_.Size(fd, size); }
-  // A failing write is a full disk; a dying one leaves half of its bytes.
+  // A failing write is a full disk; a dying or short one leaves half of its bytes.
   int WriteAt(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    if (owner_.DiesNext()) real_.WriteAt(fd, offset, bytes.first(bytes.size() / 2));
+    if (owner_.WritesHalfNext()) real_.WriteAt(fd, offset, bytes.first(bytes.size() / 2));
     return owner_.Fails() ? ENOSPC : real_.WriteAt(fd, offset, bytes);
   }
-  int Sync(int fd) override { return owner_.Fails() ? EIO : real_.Sync(fd); }
+  int Truncate(int fd, std::uint64_t size) override { return owner_.Fails() ? EIO : real_.Truncate(fd, size); }
+  int Sync(int fd) override { return owner_.Fails() ? EIO : owner_.Synced(real_.Sync(fd)); }
 
  private:
   FaultyFileSystem& owner_;
@@ -59,6 +60,11 @@ bool FaultyFileSystem::Fails() {
   return true;
 }
 
+int FaultyFileSystem::Synced(int result) {
+  if (result == 0 && dieAfterSync_ > 0 && ++syncs_ == dieAfterSync_) ::_exit(9);
+  return result;
+}
+
 int FaultyFileSystem::CreateNew(const std::string& path, unsigned mode, std::unique_ptr<files::NewFile>& file) {
   if (Fails()) return ENOSPC;
   std::unique_ptr<files::NewFile> real;
@@ -68,6 +74,7 @@ int FaultyFileSystem::CreateNew(const std::string& path, unsigned mode, std::uni
 }
 
 int FaultyFileSystem::Append(const std::string& path, std::span<const std::uint8_t> bytes) {
+  if (WritesHalfNext()) real_.Append(path, bytes.first(bytes.size() / 2));
   return Fails() ? ENOSPC : real_.Append(path, bytes);
 }
 
@@ -79,10 +86,14 @@ int FaultyFileSystem::RenameNoReplace(const std::string& from, const std::string
   return Fails() ? EIO : real_.RenameNoReplace(from, to);
 }
 
-// A dying write in place leaves its first half, as a torn write would.
+// A dying or short write in place leaves its first half, as a torn write would.
 int FaultyFileSystem::WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-  if (DiesNext()) real_.WriteAt(path, offset, bytes.first(bytes.size() / 2));
+  if (WritesHalfNext()) real_.WriteAt(path, offset, bytes.first(bytes.size() / 2));
   return Fails() ? EIO : real_.WriteAt(path, offset, bytes);
+}
+
+int FaultyFileSystem::Truncate(const std::string& path, std::uint64_t size) {
+  return Fails() ? EIO : real_.Truncate(path, size);
 }
 
 int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
@@ -91,10 +102,14 @@ int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
 
 int FaultyFileSystem::Unlink(const std::string& path) { return Fails() ? EIO : real_.Unlink(path); }
 
-int FaultyFileSystem::SyncDirectory(const std::string& path) { return Fails() ? EIO : real_.SyncDirectory(path); }
+int FaultyFileSystem::SyncDirectory(const std::string& path) {
+  return Fails() ? EIO : Synced(real_.SyncDirectory(path));
+}
 
-int FaultyFileSystem::SyncFile(const std::string& path) { return Fails() ? EIO : real_.SyncFile(path); }
+int FaultyFileSystem::SyncFile(const std::string& path) { return Fails() ? EIO : Synced(real_.SyncFile(path)); }
 
-int FaultyFileSystem::SyncFileSystem(const std::string& path) { return Fails() ? EIO : real_.SyncFileSystem(path); }
+int FaultyFileSystem::SyncFileSystem(const std::string& path) {
+  return Fails() ? EIO : Synced(real_.SyncFileSystem(path));
+}
 
 }  // namespace listgate::testing

@@ -15,20 +15,26 @@ class FaultyFileSystem final : public files::FileSystem {
  public:
   // failAt 0: nothing fails; n: the n-th operation, of any kind, fails. The
   // operations counted: CreateNew, each Write and Sync of a new file, Append,
-  // Link, RenameNoReplace, WriteAt, Rename, Unlink and the three syncs (not
-  // SetAccess, which goes with its CreateNew).
+  // Link, RenameNoReplace, WriteAt, Truncate, Rename, Unlink and the three
+  // syncs (not SetAccess, which goes with its CreateNew).
   explicit FaultyFileSystem(int failAt = 0);
   ~FaultyFileSystem() override;
 
   // Instead of failing, the process dies at the n-th operation, as a killed
-  // run would: _exit(9) at once, or, in a Write, after writing half of it.
+  // run would: _exit(9) at once, or, in a write, after writing half of it.
   void DieInsteadOfFailing() { die_ = true; }
+  // A write that fails writes half of its bytes first, as a disk that fills
+  // in the middle of a write does (a short write).
+  void WriteShort() { short_ = true; }
+  // Nothing fails; the process dies right after the n-th sync of any kind
+  // (of a file, a folder, a new file or a JAM base's file) has answered.
+  void DieAfterSync(int n) { dieAfterSync_ = n; }
   int calls() const { return calls_; }
 
   // The writes and syncs of a JAM base, counted among this file system's
   // operations, so that one fault loop over a JAM area fails (or dies at)
-  // each of the base's and the journal's operations in turn. A dying write
-  // writes half of its bytes first. Reads and sizes are never failed.
+  // each of the base's and the journal's operations in turn. Reads and sizes
+  // are never failed.
   jam::FileOps& JamOps() { return *jamOps_; }
 
   int CreateNew(const std::string& path, unsigned mode, std::unique_ptr<files::NewFile>& file) override;
@@ -36,6 +42,7 @@ class FaultyFileSystem final : public files::FileSystem {
   int Link(const std::string& from, const std::string& to) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;
   int WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
+  int Truncate(const std::string& path, std::uint64_t size) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int SyncDirectory(const std::string& path) override;
@@ -45,14 +52,20 @@ class FaultyFileSystem final : public files::FileSystem {
   // Counts one operation; true when it is the one to fail (in dying mode the
   // process ends here instead).
   bool Fails();
-  // The next operation is the one at which the process dies.
-  bool DiesNext() const { return die_ && calls_ + 1 == failAt_; }
+  // The next operation is the one at which the process dies, or that fails
+  // with a short write: a write writes half of its bytes first.
+  bool WritesHalfNext() const { return (die_ || short_) && calls_ + 1 == failAt_; }
+  // A sync that answered: counted for DieAfterSync; answers `result`.
+  int Synced(int result);
 
  private:
   files::PosixFileSystem real_;
   std::unique_ptr<jam::FileOps> jamOps_;
   int failAt_;
   bool die_ = false;
+  bool short_ = false;
+  int dieAfterSync_ = 0;
+  int syncs_ = 0;
   int calls_ = 0;
 };
 

@@ -1,0 +1,153 @@
+#include "files/append_log.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "fidonet/fnv1a.h"
+#include "fidonet/little_endian.h"
+#include "files/atomic_file.h"
+
+namespace listgate::files {
+namespace {
+
+constexpr char kMagic[4] = {'L', 'G', 'J', '1'};
+constexpr std::size_t kEntryHeader = 16;
+
+std::uint64_t Hash(const char* bytes, std::size_t size) { return fidonet::Fnv1a64(std::string_view(bytes, size)); }
+
+const std::uint8_t* Unsigned(const char* at) { return reinterpret_cast<const std::uint8_t*>(at); }
+
+void PutLe32(std::string& out, std::uint32_t value) {
+  std::uint8_t bytes[4];
+  fidonet::StoreLe32(bytes, value);
+  out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+void PutLe64(std::string& out, std::uint64_t value) {
+  PutLe32(out, static_cast<std::uint32_t>(value & 0xFFFFFFFFu));
+  PutLe32(out, static_cast<std::uint32_t>(value >> 32));
+}
+
+std::uint64_t GetLe64(const char* at) {
+  return fidonet::LoadLe32(Unsigned(at)) | (std::uint64_t{fidonet::LoadLe32(Unsigned(at + 4))} << 32);
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+std::string AppendLog::Encode(const std::vector<std::string>& payloads) {
+  std::string out;
+  for (const std::string& payload : payloads) {
+    out.append(kMagic, sizeof kMagic);
+    PutLe32(out, static_cast<std::uint32_t>(payload.size()));
+    PutLe64(out, Hash(payload.data(), payload.size()));
+    out += payload;
+  }
+  return out;
+}
+
+std::size_t AppendLog::Decode(std::string_view bytes, std::vector<std::string>& payloads) {
+  std::size_t at = 0;
+  while (bytes.size() - at >= kEntryHeader) {
+    const char* entry = bytes.data() + at;
+    if (std::memcmp(entry, kMagic, sizeof kMagic) != 0) break;
+    const std::uint32_t length = fidonet::LoadLe32(Unsigned(entry + 4));
+    if (length > kMaxEntryBytes || bytes.size() - at - kEntryHeader < length) break;
+    if (GetLe64(entry + 8) != Hash(entry + kEntryHeader, length)) break;
+    payloads.emplace_back(entry + kEntryHeader, length);
+    at += kEntryHeader + length;
+  }
+  return at;
+}
+
+int AppendLog::Read(std::vector<std::string>& payloads, std::string* bytes) {
+  payloads.clear();
+  std::string text;
+  if (const int error = ReadRegularFile(path_, text); error != 0) {
+    if (error != ENOENT) return error;
+    exists_ = false;
+  } else {
+    exists_ = true;
+  }
+  surveyed_ = true;
+  fileBytes_ = text.size();
+  wholeBytes_ = Decode(text, payloads);
+  if (bytes != nullptr) *bytes = std::move(text);
+  return 0;
+}
+
+int AppendLog::Survey() {
+  if (surveyed_) return 0;
+  std::vector<std::string> ignored;
+  return Read(ignored);
+}
+
+int AppendLog::Append(const std::vector<std::string>& payloads) {
+  if (failure_ != 0) return failure_;
+  if (payloads.empty()) return 0;
+  for (const std::string& payload : payloads) {
+    if (payload.size() > kMaxEntryBytes) return EMSGSIZE;  // the reader would stop at it
+  }
+  if (const int error = Survey(); error != 0) return error;
+  if (wholeBytes_ < fileBytes_) {
+    // A torn tail: whatever is appended behind it would never be read.
+    int error = files_.Truncate(path_, wholeBytes_);
+    if (error == 0) error = files_.SyncFile(path_);
+    if (error != 0) return error;  // nothing appended yet: the log is as it was
+    fileBytes_ = wholeBytes_;
+  }
+  const std::string encoded = Encode(payloads);
+  if (const int error = files_.Append(path_, Bytes(encoded)); error != 0) {
+    failure_ = error;
+    surveyed_ = false;  // part of it may be there
+    return error;
+  }
+  wholeBytes_ += encoded.size();
+  fileBytes_ = wholeBytes_;
+  if (!exists_) {
+    exists_ = true;
+    if (const int error = files_.SyncDirectory(FolderOf(path_)); error != 0) {
+      failure_ = error;
+      return error;
+    }
+  }
+  return 0;
+}
+
+int AppendLog::Sync() {
+  if (failure_ != 0) return failure_;
+  if (!exists_) return 0;
+  if (const int error = files_.SyncFile(path_); error != 0) {
+    failure_ = error;
+    return error;
+  }
+  return 0;
+}
+
+int AppendLog::Replace(const std::vector<std::string>& payloads) {
+  for (const std::string& payload : payloads) {
+    if (payload.size() > kMaxEntryBytes) return EMSGSIZE;
+  }
+  if (payloads.empty()) {
+    int error = files_.Unlink(path_);
+    if (error == 0) error = files_.SyncDirectory(FolderOf(path_));
+    if (error != 0 && error != ENOENT) return error;
+    surveyed_ = true;
+    exists_ = false;
+    wholeBytes_ = fileBytes_ = 0;
+    failure_ = 0;
+    return 0;
+  }
+  const std::string encoded = Encode(payloads);
+  if (const int error = WriteFileAtomically(files_, path_, Bytes(encoded), 0644, true); error != 0) return error;
+  surveyed_ = true;
+  exists_ = true;
+  wholeBytes_ = fileBytes_ = encoded.size();
+  failure_ = 0;
+  return 0;
+}
+
+}  // namespace listgate::files

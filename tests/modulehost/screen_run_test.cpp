@@ -756,6 +756,10 @@ class FailingWhere final : public files::FileSystem {
     if (const int error = fails_("CheckWritableFolder", path)) return error;
     return real_.CheckWritableFolder(path);
   }
+  int Truncate(const std::string& path, std::uint64_t size) override {
+    if (const int error = fails_("Truncate", path)) return error;
+    return real_.Truncate(path, size);
+  }
 
  private:
   Rule fails_;

@@ -180,4 +180,27 @@ done
 # Shared with binkd and the tosser: the user and its spool stay.
 getent passwd ftn >/dev/null || fail "the user ftn went with the purge"
 [ -d /var/spool/ftn/netmail ] || fail "the spool went with the purge"
+
+# The binkd recipe against Debian's own binkd, installed in this root only
+# (its service is never started: the host's policy-rc.d and no systemd here):
+# binkd must take the shipped exec line as it stands, for each pattern, after
+# the user ftn that the package made; systemd must take the drop-in.
+step "binkd: Debian's binkd takes the shipped exec line and the drop-in"
+ftn_uid=$(id -u ftn)
+if ! DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends binkd >/dev/null 2>&1; then
+  DEBIAN_FRONTEND=noninteractive apt-get update >/dev/null 2>&1 || true
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends binkd >/dev/null ||
+    fail "binkd cannot be installed from Debian's archive"
+fi
+[ "$(id -u ftn)" = "$ftn_uid" ] || fail "binkd's install changed the user ftn"
+grep -v '^#' "$kit/recipes/binkd.conf" >>/etc/binkd/binkd.cfg
+dump=$(binkd -d /etc/binkd/binkd.cfg 2>&1) || fail "binkd refuses its configuration with our exec line: $dump"
+for pattern in '*.pkt' '*.PKT' '*.su?' '*.SA?'; do
+  grep -qF "\"/var/spool/ftn/mail.sh\" on \"$pattern\"" <<<"$dump" ||
+    fail "binkd does not run the mail script on $pattern: $dump"
+done
+install -D -m 644 "$kit/recipes/binkd-listgate.conf" /etc/systemd/system/binkd.service.d/listgate.conf
+if command -v systemd-analyze >/dev/null; then
+  verdict=$(systemd-analyze verify binkd.service 2>&1) || fail "systemd refuses binkd with the drop-in: $verdict"
+fi
 step "done"

@@ -16,5 +16,14 @@ if(NOT TARGET GTest::gtest)
     add_library(GTest::gtest ALIAS gtest)
     add_library(GTest::gtest_main ALIAS gtest_main)
   endif()
+  # The Windows builds use MinGW's "win32" thread model (cmake/mingw-common.cmake),
+  # whose GCC 12 library lacks std::mutex and std::condition_variable, which
+  # GoogleTest's Notification needs: cmake/gtest-win32-threads gives it one,
+  # through GoogleTest's own hook for ports, found ahead of the stock one.
+  if(WIN32)
+    foreach(target gtest gtest_main)
+      target_include_directories(${target} BEFORE PUBLIC ${CMAKE_CURRENT_LIST_DIR}/gtest-win32-threads)
+    endforeach()
+  endif()
 endif()
 include(GoogleTest)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "feature/configuration.h"
 #include "feature/feature_state.h"
@@ -41,6 +42,12 @@ using listgate::State;
 LISTGATE_EXPORT void FEATURE32BIT() noexcept {}
 
 LISTGATE_EXPORT std::int32_t FEATUREINIT(listgate::InitBlock* init) noexcept {
+  // A thread's exception state (the C++ library's, behind every throw) is
+  // made on its first use; under MinGW that takes the heap and aborts the
+  // process if the heap is out. Made here, while memory is there, so that
+  // the module's first std::bad_alloc on this thread can still be thrown.
+  volatile const int pending = std::uncaught_exceptions();
+  static_cast<void>(pending);
   State().hostLog = init->log;
   std::memcpy(init->featureName, listgate::kFeatureName, sizeof listgate::kFeatureName);
   init->flags = listgate::kFeatureFlags;

@@ -152,10 +152,12 @@ TEST_F(TextTemplates, AFileThatCannotBeReadLeavesTheBuiltInText) {
 }
 
 // A FIFO named as the text held the run at its configuration for ever: its
-// opening waits for a writer. Only a regular file is read.
+// opening waits for a writer. Only a regular file is read. (Windows has no
+// FIFO; and a skipped test there ended the 32-bit test program under Wine.)
+#ifndef _WIN32
 TEST_F(TextTemplates, AFifoNamedAsTheTextNeverHangsTheConfiguration) {
   const std::string fifo = dir.File("return.fifo");
-  if (!MakeFifo(fifo)) GTEST_SKIP() << "no FIFO on this system";
+  ASSERT_TRUE(MakeFifo(fifo));
   const std::string builtIn = ReturnExplanation();
   for (const char* keyword : {"ReturnText", "ForwardText"}) {
     EXPECT_EQ(host.Config({"ListGate", keyword, fifo}), 0);
@@ -163,6 +165,7 @@ TEST_F(TextTemplates, AFifoNamedAsTheTextNeverHangsTheConfiguration) {
   }
   EXPECT_EQ(ReturnExplanation(), builtIn);
 }
+#endif
 
 // The file is read at configuration, once: changing or removing it later
 // changes no notice.

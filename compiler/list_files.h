@@ -11,7 +11,7 @@
 
 #include "compiler/big_allocator.h"
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 
 namespace listgate::compiler {
 

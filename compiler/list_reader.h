@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "compiler/big_allocator.h"
-#include "host/records.h"
+#include "moduleapi/records.h"
 #include "nodelist/v7_data_layout.h"
 
 namespace listgate::compiler {

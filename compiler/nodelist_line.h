@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 
 namespace listgate::compiler {
 

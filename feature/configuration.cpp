@@ -6,7 +6,7 @@
 #include "feature/address_pattern.h"
 #include "feature/feature_state.h"
 #include "feature/log_line.h"
-#include "host/entry_points.h"
+#include "moduleapi/entry_points.h"
 #include "notices/text_template.h"
 
 namespace listgate {

@@ -16,8 +16,8 @@
 #include "feature/feature_state.h"
 #include "feature/log_line.h"
 #include "feature/screening.h"
-#include "host/entry_points.h"
-#include "host/records.h"
+#include "moduleapi/entry_points.h"
+#include "moduleapi/records.h"
 
 #define LISTGATE_EXPORT extern "C" __attribute__((visibility("default")))
 

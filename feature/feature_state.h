@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "feature/address_pattern.h"
-#include "host/records.h"
+#include "moduleapi/records.h"
 #include "notices/format_address.h"
 #include "notices/text_template.h"
 

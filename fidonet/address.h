@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 
 namespace listgate::fidonet {
 

@@ -2,13 +2,13 @@
 
 #include <array>
 
-#include "host/records.h"
 #include "jam/jam_layout.h"
+#include "moduleapi/records.h"
 
 namespace listgate::jam {
 namespace {
 
-// FTS-0001 bits that host/records.h does not name (the module has no use for them).
+// FTS-0001 bits that moduleapi/records.h does not name (the module has no use for them).
 constexpr std::uint16_t kFtsFileRequest = 0x0800;
 constexpr std::uint16_t kFtsReturnReceiptRequest = 0x1000;
 constexpr std::uint16_t kFtsIsReturnReceipt = 0x2000;

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/records.h"
 #include "jam/jam_records.h"
+#include "moduleapi/records.h"
 
 namespace listgate::jam {
 

@@ -1,4 +1,4 @@
-// A JAM netmail in the terms of the feature module (host/records.h), which
+// A JAM netmail in the terms of the feature module (moduleapi/records.h), which
 // knows *.MSG messages only, and a notice of the module's in JAM's terms.
 //
 // What the module is handed for a stored message:
@@ -24,9 +24,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/records.h"
 #include "jam/jam_records.h"
 #include "jam/message_base.h"
+#include "moduleapi/records.h"
 
 namespace listgate::jam {
 

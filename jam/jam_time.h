@@ -1,4 +1,4 @@
-// JAM time stamps and the packed DateStamp of host/records.h.
+// JAM time stamps and the packed DateStamp of moduleapi/records.h.
 //
 // The message dates of a JAM header (DateWritten, DateReceived,
 // DateProcessed) are Unix seconds of the LOCAL wall clock, stored as if that
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 
 namespace listgate::jam {
 

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "files/file_system.h"
-#include "host/feature_module.h"
 #include "jam/jam_area.h"
 #include "listgate/commands.h"
+#include "moduleapi/feature_module.h"
 #include "modulehost/default_module.h"
 #include "modulehost/host_config.h"
 #include "modulehost/log_file.h"

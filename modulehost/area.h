@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 
 namespace listgate::modulehost {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 
 namespace listgate::modulehost {
 

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 
 namespace listgate::modulehost {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 #include "modulehost/area.h"
 
 namespace listgate::modulehost {

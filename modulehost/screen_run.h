@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "host/feature_module.h"
+#include "moduleapi/feature_module.h"
 #include "modulehost/area.h"
 #include "modulehost/host_config.h"
 #include "modulehost/log_file.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 
 namespace listgate::msgarea {
 

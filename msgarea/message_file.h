@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 
 namespace listgate::msgarea {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 #include "nodelist/disk_index_file.h"
 #include "nodelist/index_file.h"
 #include "nodelist/index_layout.h"

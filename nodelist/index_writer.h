@@ -16,12 +16,12 @@
 #include <span>
 #include <vector>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 
 namespace listgate::nodelist {
 
 struct IndexRecord {
-  NodeAddress address;  // from host/records.h
+  NodeAddress address;  // from moduleapi/records.h
   bool pointKey;        // false: 6-byte node key (zone,net,node); true: 8-byte key with the point
   std::int32_t value;   // stored with the key (in NODEX.DAT: the record's byte offset)
 };

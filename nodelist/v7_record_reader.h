@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 
 namespace listgate::nodelist {
 

@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 
 namespace listgate {
 

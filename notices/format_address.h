@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 
 namespace listgate {
 

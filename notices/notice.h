@@ -8,7 +8,7 @@
 #ifndef LISTGATE_NOTICES_NOTICE_H
 #define LISTGATE_NOTICES_NOTICE_H
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 #include "notices/format_address.h"
 #include "notices/text_template.h"
 

@@ -7,7 +7,7 @@
 #ifndef LISTGATE_NOTICES_SHOWN_NAMES_H
 #define LISTGATE_NOTICES_SHOWN_NAMES_H
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 
 namespace listgate {
 

@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 
 namespace listgate {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <span>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 #include "nodelist/index_file.h"
 #include "nodelist/index_search.h"
 #include "nodelist/memory_index_file.h"

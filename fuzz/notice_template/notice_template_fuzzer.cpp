@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 #include "notices/text_template.h"
 
 namespace {

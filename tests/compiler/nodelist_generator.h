@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 
 namespace listgate::testing {
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/entry_points.h"
-#include "host/feature_module.h"
+#include "moduleapi/entry_points.h"
+#include "moduleapi/feature_module.h"
 #include "tests/support/test_host.h"
 
 namespace listgate::testing {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/feature_module.h"
+#include "moduleapi/feature_module.h"
 #include "tests/support/test_host.h"
 
 namespace listgate::testing {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/records.h"
 #include "jam/jam_layout.h"
+#include "moduleapi/records.h"
 
 namespace listgate::jam {
 namespace {

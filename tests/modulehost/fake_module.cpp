@@ -15,8 +15,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/entry_points.h"
-#include "host/records.h"
+#include "moduleapi/entry_points.h"
+#include "moduleapi/records.h"
 
 namespace {
 

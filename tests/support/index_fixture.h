@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 #include "nodelist/index_file.h"
 #include "nodelist/memory_index_file.h"
 #include "tests/support/temp_dir.h"

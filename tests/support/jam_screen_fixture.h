@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "fidonet/address.h"
-#include "host/feature_module.h"
 #include "jam/jam_address.h"
 #include "jam/jam_area.h"
 #include "jam/jam_layout.h"
 #include "jam/message_base.h"
+#include "moduleapi/feature_module.h"
 #include "modulehost/host_config.h"
 #include "modulehost/log_file.h"
 #include "modulehost/screen_run.h"

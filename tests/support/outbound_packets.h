@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fidonet/little_endian.h"
-#include "host/records.h"
+#include "moduleapi/records.h"
 #include "msgarea/kludges.h"
 #include "tests/support/temp_dir.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fidonet/little_endian.h"
-#include "host/records.h"
+#include "moduleapi/records.h"
 #include "msgarea/message_file.h"
 
 namespace listgate::testing {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 
 namespace listgate::testing {
 
@@ -18,7 +18,7 @@ inline std::string FullAddress(const NodeAddress& address) {
          "." + std::to_string(address.point);
 }
 
-// The stamp of a local date and time, packed as host/records.h describes it
+// The stamp of a local date and time, packed as moduleapi/records.h describes it
 // (odd seconds round down).
 inline DateStamp Stamp(int year, int month, int day, int hour, int minute, int second) {
   return DateStamp{static_cast<std::uint16_t>(day | (month << 5) | ((year - 1980) << 9)),

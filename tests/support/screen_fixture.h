@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fidonet/address.h"
-#include "host/feature_module.h"
+#include "moduleapi/feature_module.h"
 #include "modulehost/dry_run_table.h"
 #include "modulehost/host_config.h"
 #include "modulehost/log_file.h"

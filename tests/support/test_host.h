@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "host/entry_points.h"
-#include "host/feature_module.h"
-#include "host/records.h"
+#include "moduleapi/entry_points.h"
+#include "moduleapi/feature_module.h"
+#include "moduleapi/records.h"
 #include "tests/support/packed_value.h"
 #include "tests/support/test_system.h"
 

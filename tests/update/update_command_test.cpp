@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 #include "nodelist/index_search.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"

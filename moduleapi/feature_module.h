@@ -2,14 +2,14 @@
 // LoadLibraryA on Windows), its seven entry points looked up by name. Used by
 // every Host of ours: the listgate command and the tests. One source file per
 // kind of system implements it (feature_module_posix.cpp,
-// feature_module_windows.cpp); host/CMakeLists.txt picks one.
-#ifndef LISTGATE_HOST_FEATURE_MODULE_H
-#define LISTGATE_HOST_FEATURE_MODULE_H
+// feature_module_windows.cpp); moduleapi/CMakeLists.txt picks one.
+#ifndef LISTGATE_MODULEAPI_FEATURE_MODULE_H
+#define LISTGATE_MODULEAPI_FEATURE_MODULE_H
 
 #include <stdexcept>
 #include <string>
 
-#include "host/entry_points.h"
+#include "moduleapi/entry_points.h"
 
 namespace listgate {
 
@@ -44,4 +44,4 @@ class FeatureModule {
 
 }  // namespace listgate
 
-#endif  // LISTGATE_HOST_FEATURE_MODULE_H
+#endif  // LISTGATE_MODULEAPI_FEATURE_MODULE_H

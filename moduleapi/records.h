@@ -33,8 +33,8 @@
 //     same on both.
 //
 // Every offset is checked at compile time below, for the build being made.
-#ifndef LISTGATE_HOST_RECORDS_H
-#define LISTGATE_HOST_RECORDS_H
+#ifndef LISTGATE_MODULEAPI_RECORDS_H
+#define LISTGATE_MODULEAPI_RECORDS_H
 
 #include <cstddef>
 #include <cstdint>
@@ -235,4 +235,4 @@ static_assert(kPointerWidth != 8 || (offsetof(InitBlock, flags) == 130 && offset
 
 }  // namespace listgate
 
-#endif  // LISTGATE_HOST_RECORDS_H
+#endif  // LISTGATE_MODULEAPI_RECORDS_H

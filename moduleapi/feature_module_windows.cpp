@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "host/feature_module.h"
+#include "moduleapi/feature_module.h"
 
 namespace listgate {
 namespace {

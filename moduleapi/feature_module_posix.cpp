@@ -1,5 +1,5 @@
 // The module loader on POSIX systems (Linux): dlopen and dlsym.
-#include "host/feature_module.h"
+#include "moduleapi/feature_module.h"
 
 #include <dlfcn.h>
 

@@ -7,14 +7,14 @@
 // FEATURECONFIG per configuration line, FEATURENETMSG per netmail message,
 // FEATURETERM once, last. FEATURETOSSMSG, FEATURESCANMSG and FEATURE32BIT may
 // come at any time and do nothing.
-#ifndef LISTGATE_HOST_ENTRY_POINTS_H
-#define LISTGATE_HOST_ENTRY_POINTS_H
+#ifndef LISTGATE_MODULEAPI_ENTRY_POINTS_H
+#define LISTGATE_MODULEAPI_ENTRY_POINTS_H
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-#include "host/records.h"
+#include "moduleapi/records.h"
 
 namespace listgate {
 
@@ -38,4 +38,4 @@ inline constexpr std::uint16_t CONFIG_UNKNOWN_KEYWORD = 1;
 
 }  // namespace listgate
 
-#endif  // LISTGATE_HOST_ENTRY_POINTS_H
+#endif  // LISTGATE_MODULEAPI_ENTRY_POINTS_H

@@ -217,6 +217,14 @@ Status MessageBase::FileSize(int fd, const char* file, std::uint64_t& size) cons
   return Status::Ok();
 }
 
+Status MessageBase::FileSizes(std::uint64_t& jhrSize, std::uint64_t& jdtSize, std::uint64_t& jdxSize) const {
+  for (const auto& [fd, file, size] : {std::tuple{jhr_, ".jhr", &jhrSize}, std::tuple{jdt_, ".jdt", &jdtSize},
+                                       std::tuple{jdx_, ".jdx", &jdxSize}}) {
+    if (Status status = FileSize(fd, file, *size); !status.ok()) return status;
+  }
+  return Status::Ok();
+}
+
 Status MessageBase::ReadExactly(int fd, const char* file, std::uint64_t offset, std::span<std::uint8_t> into) const {
   std::size_t got = 0;
   if (const int error = ops_.ReadAt(fd, offset, into, got); error != 0) {
@@ -423,10 +431,7 @@ Status MessageBase::AppendMessages(std::vector<NewMessage> messages, std::vector
   BaseHeader base;
   if (Status status = ReadBaseHeader(base); !status.ok()) return status;
   std::uint64_t jhrSize = 0, jdtSize = 0, jdxSize = 0;
-  for (const auto& [fd, file, size] : {std::tuple{jhr_, ".jhr", &jhrSize}, std::tuple{jdt_, ".jdt", &jdtSize},
-                                       std::tuple{jdx_, ".jdx", &jdxSize}}) {
-    if (Status status = FileSize(fd, file, *size); !status.ok()) return status;
-  }
+  if (Status status = FileSizes(jhrSize, jdtSize, jdxSize); !status.ok()) return status;
   const std::uint64_t firstSlot = jdxSize / kIndexRecordSize;
   if (std::uint64_t{base.baseMsgNum} + firstSlot + (messages.size() - 1) > kLastNumber) {
     return Status::Refused("no message number left above " + Number(base.baseMsgNum + firstSlot - 1));
@@ -615,10 +620,7 @@ Status MessageBase::Tidy(std::vector<std::string>& repairs) {
   BaseHeader base;
   if (Status status = ReadBaseHeader(base); !status.ok()) return status;
   std::uint64_t jhrSize = 0, jdtSize = 0, jdxSize = 0;
-  for (const auto& [fd, file, size] : {std::tuple{jhr_, ".jhr", &jhrSize}, std::tuple{jdt_, ".jdt", &jdtSize},
-                                       std::tuple{jdx_, ".jdx", &jdxSize}}) {
-    if (Status status = FileSize(fd, file, *size); !status.ok()) return status;
-  }
+  if (Status status = FileSizes(jhrSize, jdtSize, jdxSize); !status.ok()) return status;
   if (jdxSize > kMaxIndexBytes) {
     return Status::Damaged(".jdx of " + Number(jdxSize) + " bytes, more than " + Number(kMaxIndexBytes));
   }

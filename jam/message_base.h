@@ -213,6 +213,8 @@ class MessageBase {
   Status SyncFile(int fd, const char* file);
   Status Truncate(int fd, const char* file, std::uint64_t size);
   Status FileSize(int fd, const char* file, std::uint64_t& size) const;
+  // The sizes of the three files a write or a tidy places its bytes by.
+  Status FileSizes(std::uint64_t& jhrSize, std::uint64_t& jdtSize, std::uint64_t& jdxSize) const;
   Status IndexSlot(const BaseHeader& base, std::uint32_t number, std::uint64_t& slotOffset,
                    IndexRecord& record) const;
   Status ReadHeaderAt(std::uint32_t number, std::uint32_t hdrOffset, HeaderRecord& header,

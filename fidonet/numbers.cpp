@@ -40,4 +40,10 @@ std::optional<std::uint64_t> ParseHex(std::string_view digits, std::uint64_t max
   return Parse(digits, maximum, 16);
 }
 
+std::uint32_t MsgIdSerial(std::string_view msgid) {
+  const std::size_t blank = msgid.rfind(' ');
+  if (blank == std::string_view::npos) return 0;
+  return static_cast<std::uint32_t>(ParseHex(msgid.substr(blank + 1), 0xFFFFFFFFu).value_or(0));
+}
+
 }  // namespace listgate::fidonet

@@ -20,6 +20,10 @@ std::optional<std::uint16_t> ParseDecimal16(std::string_view digits);
 // `maximum`.
 std::optional<std::uint64_t> ParseHex(std::string_view digits, std::uint64_t maximum);
 
+// The serial of a MSGID ("<origin address> <serial>", FTS-0009): its last
+// word in hexadecimal; 0 when it has none.
+std::uint32_t MsgIdSerial(std::string_view msgid);
+
 }  // namespace listgate::fidonet
 
 #endif  // LISTGATE_FIDONET_NUMBERS_H

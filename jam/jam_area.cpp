@@ -14,8 +14,9 @@ namespace listgate::jam {
 namespace {
 
 using modulehost::Action;
-using modulehost::ChangeIntent;
-using modulehost::ChangeResult;
+using modulehost::ChangeOutcome;
+using modulehost::StagedChange;
+using modulehost::WorkOf;
 
 // A reason of the base without the "message N: " it starts with: the log
 // names the message already.
@@ -36,15 +37,13 @@ std::string MessageName(std::uint32_t number) { return "#" + std::to_string(numb
 
 JamArea::JamArea(std::string basePath, std::uint16_t ourZone, files::FileSystem& files, FileOps* ops,
                  modulehost::AreaLog log)
-    : basePath_(std::move(basePath)),
+    : JournaledArea(basePath + kScreenedRecordSuffix, basePath + kJournalSuffix, files, std::move(log)),
+      basePath_(std::move(basePath)),
       ourZone_(ourZone),
       files_(files),
-      ops_(ops),
-      log_(log),
-      book_(basePath_ + kScreenedRecordSuffix, basePath_ + kJournalSuffix, files, std::move(log)) {}
+      ops_(ops) {}
 
-bool JamArea::Open(bool dryRun, std::string& reason) {
-  dryRun_ = dryRun;
+bool JamArea::Lock(std::string& reason) {
   // Read and write, even for a dry run: the lock that keeps the tossers out
   // while the run reads is a write lock. Taking it writes nothing.
   if (Status status = MessageBase::Open(basePath_, MessageBase::Access::kReadWrite, base_, ops_); !status.ok()) {
@@ -57,51 +56,15 @@ bool JamArea::Open(bool dryRun, std::string& reason) {
                  : "cannot lock the JAM base " + basePath_ + ": " + status.reason();
     return false;
   }
-  // What a killed or failed writer left half done goes before anything is
-  // read: a header no index points at, a torn tail, a wrong count.
-  if (!dryRun && !TidyBase()) {
-    reason = "cannot make the JAM base " + basePath_ + " whole again";
-    return false;
-  }
-  const auto serialOf = [](const std::string& blob) -> std::uint32_t {
-    NewMessage notice;
-    return DecodeNotice(blob, notice) ? SerialOfMsgId(notice.header.First(kSubfieldMsgId)) : 0;
-  };
-  std::vector<ChangeIntent> pending;
-  if (!book_.Open(dryRun, serialOf, pending, reason)) return false;
-  if (pending.empty()) return true;
-  return CompleteEarlierChanges(std::move(pending), reason);
-}
-
-// Every header the index points at, Deleted or not: a notice a tosser sent
-// and deleted by its bit still counts as stored.
-Status JamArea::Look(Present& present) const {
-  std::vector<IndexEntry> entries;
-  if (Status status = base_->ListMessages(entries); !status.ok()) return status;
-  for (const IndexEntry& entry : entries) {
-    HeaderRecord header;
-    if (!base_->ReadHeader(entry, header).ok()) continue;
-    if (header.fixed.messageNumber != entry.number) continue;  // cross-linked: another's header
-    if (header.Has(kSubfieldMsgId)) present.msgids.emplace(std::string(header.First(kSubfieldMsgId)), entry.number);
-    present.messages.emplace_back(entry.number, std::move(header));
-  }
-  return Status::Ok();
-}
-
-bool JamArea::CompleteEarlierChanges(std::vector<ChangeIntent> pending, std::string& reason) {
-  Present present;
-  if (Status status = Look(present); !status.ok()) {
-    reason = "cannot read the JAM base " + basePath_ + ": " + status.reason();
-    return false;
-  }
-  const auto readable = [](const std::string& blob) {
-    NewMessage notice;
-    return DecodeNotice(blob, notice);
-  };
-  book_.CompleteEarlierChanges(
-      std::move(pending), readable, [&](ChangeIntent& intent) { return CompleteEarlierChange(intent, present); },
-      [this] { TidyIfInterrupted(); });
   return true;
+}
+
+// What a killed or failed writer left half done goes before anything is
+// read: a header no index points at, a torn tail, a wrong count.
+bool JamArea::MakeReadyForChanges(std::string& reason) {
+  if (TidyBase()) return true;
+  reason = "cannot make the JAM base " + basePath_ + " whole again";
+  return false;
 }
 
 bool JamArea::TidyBase() {
@@ -109,91 +72,117 @@ bool JamArea::TidyBase() {
   std::vector<std::string> more;
   const Status status = base_->Tidy(more);
   repairs.insert(repairs.end(), more.begin(), more.end());
-  for (const std::string& repair : repairs) log_('!', "JAM base " + basePath_ + ": " + repair);
-  if (!status.ok()) log_('!', "cannot make the JAM base " + basePath_ + " whole again: " + status.reason());
+  for (const std::string& repair : repairs) Log('!', "JAM base " + basePath_ + ": " + repair);
+  if (!status.ok()) Log('!', "cannot make the JAM base " + basePath_ + " whole again: " + status.reason());
   return status.ok();
 }
 
-void JamArea::TidyIfInterrupted() {
+void JamArea::TidyAfterFailedWrites() {
   if (base_->interrupted()) {
     TidyBase();
     return;
   }
-  for (const std::string& repair : base_->TakeRepairs()) log_('!', "JAM base " + basePath_ + ": " + repair);
+  for (const std::string& repair : base_->TakeRepairs()) Log('!', "JAM base " + basePath_ + ": " + repair);
 }
 
-// Completes one change an earlier run began: its notices first (those whose MSGID no
-// header carries), then its action, unless the message shows it already.
-bool JamArea::CompleteEarlierChange(const ChangeIntent& intent, Present& present) {
-  std::vector<NewMessage> missing;
-  for (const std::string& blob : intent.notices) {
-    NewMessage notice;
-    if (!DecodeNotice(blob, notice)) return false;  // the book hands over only readable ones
-    // One there already is remembered as screened, as a run that is not
-    // killed remembers it.
-    const auto [found, added] = present.msgids.emplace(std::string(notice.header.First(kSubfieldMsgId)), 0);
-    if (!added) {
-      book_.Remember(MessageName(found->second), Fingerprint(notice.header, notice.text));
-      continue;
-    }
-    missing.push_back(std::move(notice));
-  }
-  if (!missing.empty()) {
-    std::vector<std::uint64_t> fingerprints;
-    for (const NewMessage& notice : missing) fingerprints.push_back(Fingerprint(notice.header, notice.text));
-    std::vector<std::uint32_t> numbers;
-    Status status = base_->AppendMessages(std::move(missing), numbers);
-    if (status.ok()) status = base_->Sync();
-    if (!status.ok()) {
-      log_('!', intent.name + ": cannot store its notice, which an earlier run began: " + status.reason());
-      return false;
-    }
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-      book_.Remember(MessageName(numbers[i]), fingerprints[i]);
-      log_('+', "notice " + MessageName(numbers[i]) + " stored, which an earlier run began");
-    }
-  }
-  if (intent.action == Action::kKeep) return true;
-  // The message, found by what never changes; one that is live before one
-  // deleted by its bit alone.
-  const HeaderRecord* target = nullptr;
-  std::uint32_t number = 0;
-  for (const auto& [candidate, header] : present.messages) {
-    // The header's part is the whole fingerprint of a message with a MSGID,
-    // and what a journal of an earlier version holds; else the body counts.
-    if (Fingerprint(header) != intent.fingerprint) {
-      std::string stored;
-      if (header.Has(kSubfieldMsgId) || !base_->ReadText(candidate, header.fixed, stored).ok() ||
-          Fingerprint(header, stored) != intent.fingerprint) {
-        continue;
-      }
-    }
-    if (target == nullptr || (target->fixed.deleted() && !header.fixed.deleted())) {
-      target = &header;
-      number = candidate;
-    }
-  }
-  if (target == nullptr) return true;  // gone
-  Status status;
-  if (intent.action == Action::kDelete) {
-    // Deleted by its bit alone, it still has its index slot: cleared, as a
-    // run that is not stopped leaves it.
-    status = base_->DeleteMessage(number);
-  } else {
-    if (target->fixed.deleted()) return true;
-    const HeaderRecord rewritten = RewriteHeader(*target, intent.attr, intent.destPoint);
-    if (rewritten == *target) return true;
-    status = rewritten.subfields != target->subfields ? base_->ReplaceHeader(number, rewritten)
-                                                      : base_->UpdateFixedHeader(number, rewritten.fixed);
-  }
-  if (status.ok()) status = base_->Sync();
-  if (!status.ok()) {
-    log_('!', intent.name + ": cannot finish what an earlier run began: " + status.reason());
+std::optional<modulehost::JournalNotice> JamArea::ReadJournalNotice(const std::string& stored) const {
+  NewMessage notice;
+  if (!DecodeNotice(stored, notice)) return std::nullopt;
+  return modulehost::JournalNotice{std::string(notice.header.First(kSubfieldMsgId)),
+                                   Fingerprint(notice.header, notice.text)};
+}
+
+// Every header the index points at, Deleted or not: a notice a tosser sent
+// and deleted by its bit still counts as stored.
+bool JamArea::FindPresent(std::vector<modulehost::PresentMessage>& present, std::string& reason) {
+  present_.clear();
+  std::vector<IndexEntry> entries;
+  if (Status status = base_->ListMessages(entries); !status.ok()) {
+    reason = "cannot read the JAM base " + basePath_ + ": " + status.reason();
     return false;
   }
-  log_('+', MessageName(number) + (intent.action == Action::kDelete ? " deleted" : " rewritten") +
-                ", which an earlier run began");
+  for (const IndexEntry& entry : entries) {
+    HeaderRecord header;
+    if (!base_->ReadHeader(entry, header).ok()) continue;
+    if (header.fixed.messageNumber != entry.number) continue;  // cross-linked: another's header
+    modulehost::PresentMessage message;
+    message.name = MessageName(entry.number);
+    message.msgid = std::string(header.First(kSubfieldMsgId));
+    message.deleted = header.fixed.deleted();
+    message.place = present_.size();
+    // The header's part is the whole fingerprint of a message with a MSGID,
+    // and what a journal of an earlier version holds; else the body counts.
+    message.fingerprints.push_back(Fingerprint(header));
+    if (std::string text; !header.Has(kSubfieldMsgId) && base_->ReadText(entry.number, header.fixed, text).ok()) {
+      message.fingerprints.push_back(Fingerprint(header, text));
+    }
+    present.push_back(std::move(message));
+    present_.push_back(entry.number);
+  }
   return true;
+}
+
+bool JamArea::StoreJournalNotices(const std::vector<std::string>& notices, std::vector<std::string>& names,
+                                  std::string& failure) {
+  std::vector<NewMessage> batch;
+  for (const std::string& stored : notices) {
+    NewMessage notice;
+    if (!DecodeNotice(stored, notice)) {
+      failure = "its copy in the journal cannot be read";
+      return false;
+    }
+    batch.push_back(std::move(notice));
+  }
+  std::vector<std::uint32_t> numbers;
+  if (Status status = base_->AppendMessages(std::move(batch), numbers); !status.ok()) {
+    failure = status.reason();
+    return false;
+  }
+  for (const std::uint32_t number : numbers) names.push_back(MessageName(number));
+  return true;
+}
+
+// The header message `number` has now: the one FindPresent read may be
+// stale by an earlier change of the same message. Nothing when it is gone.
+std::optional<HeaderRecord> JamArea::CurrentHeader(std::uint32_t number, std::string& failure) const {
+  Message message;
+  const Status status = base_->ReadMessage(number, message);
+  if (status.kind() == Status::Kind::kNotFound) return std::nullopt;
+  if (!status.ok()) {
+    failure = status.reason();
+    return std::nullopt;
+  }
+  return std::move(message.header);
+}
+
+ChangeOutcome JamArea::Rewrite(const modulehost::PresentMessage& message, std::uint32_t attr, std::uint16_t destPoint,
+                               std::string& failure) {
+  const std::uint32_t number = present_.at(message.place);
+  const std::optional<HeaderRecord> current = CurrentHeader(number, failure);
+  if (!current) return failure.empty() ? ChangeOutcome::kNothingToDo : ChangeOutcome::kFailed;
+  if (current->fixed.deleted()) return ChangeOutcome::kNothingToDo;  // deleted since
+  const HeaderRecord rewritten = RewriteHeader(*current, attr, destPoint);
+  if (rewritten == *current) return ChangeOutcome::kNothingToDo;
+  const Status status = rewritten.subfields != current->subfields ? base_->ReplaceHeader(number, rewritten)
+                                                                  : base_->UpdateFixedHeader(number, rewritten.fixed);
+  if (!status.ok()) {
+    failure = status.reason();
+    return ChangeOutcome::kFailed;
+  }
+  return ChangeOutcome::kDone;
+}
+
+ChangeOutcome JamArea::Delete(const modulehost::PresentMessage& message, std::string& failure) {
+  // Deleted by its bit alone, it still has its index slot: cleared, as a
+  // run that is not stopped leaves it. A slot cleared already (by an earlier
+  // change of the same message) holds nothing to delete.
+  const Status status = base_->DeleteMessage(present_.at(message.place));
+  if (status.kind() == Status::Kind::kNotFound) return ChangeOutcome::kNothingToDo;
+  if (!status.ok()) {
+    failure = status.reason();
+    return ChangeOutcome::kFailed;
+  }
+  return ChangeOutcome::kDone;
 }
 
 void JamArea::SweepLeftOvers() {
@@ -208,9 +197,8 @@ void JamArea::SweepLeftOvers() {
   for (const std::string& name : stale) files_.Unlink(folder + "/" + name);
 }
 
-bool JamArea::Snapshot(std::size_t& count, std::string& reason) {
-  // A dry run leaves even a killed run's temporary files where they are.
-  if (!dryRun_) SweepLeftOvers();
+bool JamArea::ListMessages(bool sweep, std::size_t& count, std::string& reason) {
+  if (sweep) SweepLeftOvers();
   std::vector<IndexEntry> entries;
   if (Status status = base_->ListMessages(entries); !status.ok()) {
     reason = "cannot read the JAM base " + basePath_ + ": " + status.reason();
@@ -239,11 +227,11 @@ bool JamArea::Snapshot(std::size_t& count, std::string& reason) {
   return true;
 }
 
-bool JamArea::Read(std::size_t index, modulehost::AreaMessage& message, std::string& reason) {
+bool JamArea::ReadMessage(std::size_t index, modulehost::AreaMessage& message, std::uint64_t& earlierFingerprint,
+                          std::string& reason) {
   Entry& entry = snapshot_.at(index);
   const std::uint32_t number = entry.index.number;
   message.name = MessageName(number);
-  heldIndex_ = static_cast<std::size_t>(-1);
   if (!entry.header) {
     reason = entry.damage;
     return false;
@@ -253,59 +241,48 @@ bool JamArea::Read(std::size_t index, modulehost::AreaMessage& message, std::str
     reason = Damage(status, number);
     return false;
   }
-  heldIndex_ = index;
   message.header = ModuleHeaderOf(*entry.header, ourZone_);
   message.text = ModuleTextOf(*entry.header, stored, message.header);
   message.fingerprint = Fingerprint(*entry.header, stored);
-  book_.ClaimEarlier(message.name, Fingerprint(*entry.header), message.fingerprint);
-  book_.NotePresent(message.fingerprint);
+  earlierFingerprint = Fingerprint(*entry.header);
   return true;
 }
 
-bool JamArea::WasScreened(const modulehost::AreaMessage& message) const {
-  return book_.WasScreened(message.fingerprint);
-}
-
-void JamArea::Stage(modulehost::Change change) {
-  Staged staged;
-  staged.change = std::move(change);
-  if (staged.change.index != heldIndex_) {
-    staged.result.failure = "not the message read last; left as it was";
-    staged_.push_back(std::move(staged));
-    return;
-  }
-  const Entry& entry = snapshot_.at(heldIndex_);
-  staged.number = entry.index.number;
-  staged.header = *entry.header;
-  stagedBytes_ += static_cast<std::size_t>(SubfieldBytes(staged.header.subfields));
+std::size_t JamArea::Compose(StagedChange& staged, std::vector<std::string>& notices) {
+  const Entry& entry = snapshot_.at(staged.change.index);
+  auto work = std::make_unique<Work>();
+  work->number = entry.index.number;
+  work->header = *entry.header;
+  std::size_t bytes = static_cast<std::size_t>(SubfieldBytes(work->header.subfields));
   const std::time_t now = std::time(nullptr);
   for (const modulehost::Notice& notice : staged.change.notices) {
-    staged.notices.push_back(ComposeNotice(notice.header, notice.text, book_.TakeSerial(now), now));
+    work->notices.push_back(ComposeNotice(notice.header, notice.text, TakeSerial(now), now));
     // The notice's control lines become its header's subfields. More than a
     // header holds would fail every notice of the batch, and the journal's
     // copy could not be read back: refused here, before any intent.
-    if (const std::uint64_t bytes = SubfieldBytes(staged.notices.back().header.subfields); bytes > kMaxSubfieldLen) {
+    if (const std::uint64_t size = SubfieldBytes(work->notices.back().header.subfields); size > kMaxSubfieldLen) {
       staged.result.failure = "its notice could not be stored (its control lines would fill " +
-                              std::to_string(bytes) + " bytes of header subfields, more than " +
+                              std::to_string(size) + " bytes of header subfields, more than " +
                               std::to_string(kMaxSubfieldLen) + ")";
-      staged.notices.clear();
-      staged_.push_back(std::move(staged));
-      return;
+      return bytes;
     }
-    stagedBytes_ += 2 * staged.notices.back().text.size();
+    bytes += 2 * work->notices.back().text.size();
+    notices.push_back(EncodeNotice(work->notices.back()));
   }
-  std::vector<std::string> notices;
-  for (const NewMessage& notice : staged.notices) notices.push_back(EncodeNotice(notice));
-  book_.Intend(staged, std::move(notices));
-  staged_.push_back(std::move(staged));
+  staged.work = std::move(work);
+  return bytes;
 }
 
-// Appends the notices of every change in `with`, all at once.
-void JamArea::StoreNotices(std::vector<Staged*>& with) {
+// The notices of every change, appended all at once.
+void JamArea::StoreNotices(const std::vector<StagedChange*>& going) {
+  std::vector<StagedChange*> with;
   std::vector<NewMessage> batch;
   std::vector<std::uint64_t> fingerprints;
-  for (Staged* staged : with) {
-    for (NewMessage& notice : staged->notices) {
+  for (StagedChange* staged : going) {
+    Work& work = WorkOf<Work>(*staged);
+    if (work.notices.empty()) continue;
+    with.push_back(staged);
+    for (NewMessage& notice : work.notices) {
       fingerprints.push_back(Fingerprint(notice.header, notice.text));
       batch.push_back(std::move(notice));
     }
@@ -313,87 +290,53 @@ void JamArea::StoreNotices(std::vector<Staged*>& with) {
   if (batch.empty()) return;
   std::vector<std::uint32_t> numbers;
   if (Status status = base_->AppendMessages(std::move(batch), numbers); !status.ok()) {
-    for (Staged* staged : with) book_.Fail(*staged, "its notice could not be stored (" + status.reason() + ")");
+    for (StagedChange* staged : with) Fail(*staged, "its notice could not be stored (" + status.reason() + ")");
     return;
   }
   std::size_t next = 0;
-  for (Staged* staged : with) {
-    for (std::size_t i = 0; i < staged->notices.size(); ++i, ++next) {
-      const std::string name = MessageName(numbers[next]);
-      staged->result.noticeNames.push_back(name);
-      book_.Remember(name, fingerprints[next]);
+  for (StagedChange* staged : with) {
+    for (std::size_t i = 0; i < WorkOf<Work>(*staged).notices.size(); ++i, ++next) {
+      NoticeStored(*staged, MessageName(numbers[next]), fingerprints[next]);
     }
   }
 }
 
-// Marks, readdresses and deletes the messages of the changes still going;
-// the readdressed ones all at once.
-void JamArea::CarryOutActions() {
+// Marks, readdresses and deletes the messages; the readdressed ones all at
+// once.
+void JamArea::CarryOutActions(const std::vector<StagedChange*>& going) {
   std::vector<NewHeader> grown;
-  std::vector<Staged*> growing;
-  for (Staged& staged : staged_) {
-    if (!staged.ok()) continue;
-    if (staged.change.action == Action::kRewrite) {
-      HeaderRecord rewritten = RewriteHeader(staged.header, staged.change.changed.attr,
-                                             staged.change.changed.dest.point);
-      if (rewritten.subfields != staged.header.subfields) {
-        grown.push_back(NewHeader{staged.number, std::move(rewritten)});
-        growing.push_back(&staged);
-      } else if (rewritten.fixed != staged.header.fixed) {
-        if (Status status = base_->UpdateFixedHeader(staged.number, rewritten.fixed); !status.ok()) {
-          book_.Fail(staged, "cannot rewrite it (" + status.reason() + ")");
+  std::vector<StagedChange*> growing;
+  for (StagedChange* staged : going) {
+    const Work& work = WorkOf<Work>(*staged);
+    if (staged->change.action == Action::kRewrite) {
+      HeaderRecord rewritten =
+          RewriteHeader(work.header, staged->change.changed.attr, staged->change.changed.dest.point);
+      if (rewritten.subfields != work.header.subfields) {
+        grown.push_back(NewHeader{work.number, std::move(rewritten)});
+        growing.push_back(staged);
+      } else if (rewritten.fixed != work.header.fixed) {
+        if (Status status = base_->UpdateFixedHeader(work.number, rewritten.fixed); !status.ok()) {
+          Fail(*staged, "cannot rewrite it (" + status.reason() + ")");
         }
       }
-    } else if (staged.change.action == Action::kDelete) {
-      if (Status status = base_->DeleteMessage(staged.number); !status.ok()) {
-        book_.Fail(staged, "cannot delete it (" + status.reason() + ")");
+    } else if (staged->change.action == Action::kDelete) {
+      if (Status status = base_->DeleteMessage(work.number); !status.ok()) {
+        Fail(*staged, "cannot delete it (" + status.reason() + ")");
       }
     }
   }
   if (grown.empty()) return;
   if (Status status = base_->ReplaceHeaders(std::move(grown)); !status.ok()) {
-    for (Staged* staged : growing) book_.Fail(*staged, "cannot readdress it (" + status.reason() + ")");
+    for (StagedChange* staged : growing) Fail(*staged, "cannot readdress it (" + status.reason() + ")");
   }
 }
 
-std::vector<ChangeResult> JamArea::Commit() {
-  // 1. What is about to happen, on the disk first.
-  book_.WriteIntents(modulehost::StagedChanges(staged_));
-
-  // 2. The notices, then 3. the messages themselves. The messages need not
-  // wait for the notices' index records to be on the disk: the journal holds
-  // every notice, and a run that finds a message marked or gone without its
-  // notice stores it.
-  std::vector<Staged*> withNotices;
-  for (Staged& staged : staged_) {
-    if (staged.going() && !staged.notices.empty()) withNotices.push_back(&staged);
-  }
-  StoreNotices(withNotices);
-  CarryOutActions();
+bool JamArea::Sync(std::string& failure) {
   if (Status status = base_->Sync(); !status.ok()) {
-    for (Staged& staged : staged_) {
-      if (staged.going()) book_.Fail(staged, "cannot sync the JAM base (" + status.reason() + ")");
-    }
+    failure = status.reason();
+    return false;
   }
-  // A failed write may have left part of a change: cut off or retired while
-  // the lock still keeps every other writer out.
-  TidyIfInterrupted();
-
-  // 4. Done.
-  std::vector<ChangeResult> results = book_.NoteOutcomes(modulehost::StagedChanges(staged_));
-  staged_.clear();
-  stagedBytes_ = 0;
-  return results;
-}
-
-int JamArea::Finish() {
-  int failures = 0;
-  if (Status status = base_->Sync(); !status.ok()) {
-    log_('!', "cannot sync the JAM base: " + status.reason());
-    ++failures;
-  }
-  TidyIfInterrupted();
-  return failures + book_.RewriteLogs();
+  return true;
 }
 
 }  // namespace listgate::jam

@@ -8,7 +8,6 @@
 #include "fidonet/fnv1a.h"
 #include "fidonet/message_body.h"
 #include "fidonet/little_endian.h"
-#include "fidonet/numbers.h"
 #include "fidonet/shown_text.h"
 #include "jam/jam_address.h"
 #include "jam/jam_attributes.h"
@@ -169,12 +168,6 @@ bool DecodeNotice(std::string_view bytes, NewMessage& notice) {
   const auto headerSize = static_cast<std::size_t>(kFixedHeaderSize + SubfieldBytes(notice.header.subfields));
   notice.text.assign(bytes.substr(headerSize));
   return true;
-}
-
-std::uint32_t SerialOfMsgId(std::string_view msgid) {
-  const std::size_t blank = msgid.rfind(' ');
-  if (blank == std::string_view::npos) return 0;
-  return static_cast<std::uint32_t>(fidonet::ParseHex(msgid.substr(blank + 1), 0xFFFFFFFFu).value_or(0));
 }
 
 }  // namespace listgate::jam

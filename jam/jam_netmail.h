@@ -67,9 +67,6 @@ HeaderRecord RewriteHeader(const HeaderRecord& header, std::uint32_t attr, std::
 std::string EncodeNotice(const NewMessage& notice);
 bool DecodeNotice(std::string_view bytes, NewMessage& notice);
 
-// The serial of a MSGID of ours: its last word in hexadecimal; 0 for none.
-std::uint32_t SerialOfMsgId(std::string_view msgid);
-
 }  // namespace listgate::jam
 
 #endif  // LISTGATE_JAM_JAM_NETMAIL_H

@@ -1,12 +1,14 @@
-// The seam where an area kind plugs into the Host: the run talks to this
-// interface only, and each kind of netmail area (the *.MSG folder of
-// msgarea/ first) implements it.
+// The seam where an area plugs into the Host: the run talks to this
+// interface only. Every kind of netmail area (the *.MSG folder of msgarea/,
+// the JAM base of jam/) implements it through JournaledArea
+// (journaled_area.h), which keeps the order of work the promises below rest
+// on, once for every kind.
 //
 // What the run promises the sysop, every kind keeps: a message is handed to
 // the module once; a notice and the action on its message (mark, readdress,
 // delete) happen together or, if the run is killed or a write fails between
-// them, the next run finishes what was begun: never a second notice, never a
-// message deleted without its notice.
+// them, the next run completes what was begun: never a second notice, never
+// a message deleted without its notice.
 #ifndef LISTGATE_MODULEHOST_AREA_H
 #define LISTGATE_MODULEHOST_AREA_H
 
@@ -65,14 +67,14 @@ using AreaLog = std::function<void(char mark, const std::string& text)>;
 // A netmail area for the length of one run. The run calls Open, Snapshot,
 // then for each message Read and, for each message it handed to the module,
 // Stage; Commit carries out what was staged, as often as the run likes;
-// Finish comes last.
+// EndRun comes last, in a real run.
 class Area {
  public:
   virtual ~Area() = default;
 
   // Takes the area for this run (one run at a time), reads what earlier runs
-  // recorded, and finishes what a killed or failed run began. A dry run
-  // changes nothing, not even leftovers. False when the run cannot go on:
+  // recorded, and completes the changes a killed or failed run began. A dry
+  // run changes nothing, not even leftovers. False when the run cannot go on:
   // nothing has been touched.
   virtual bool Open(bool dryRun, std::string& reason) = 0;
   // The messages present now, in number order; what the run stores later is
@@ -100,7 +102,7 @@ class Area {
   // each one more failed message of the run: the changes an earlier run began
   // that stay unfinished, and a final sync or a rewrite of the record that
   // failed. A run that answers 0 left nothing behind.
-  virtual int Finish() = 0;
+  virtual int EndRun() = 0;
 };
 
 }  // namespace listgate::modulehost

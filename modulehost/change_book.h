@@ -1,25 +1,24 @@
 // The books every area kind keeps alike for the changes of a run: the record
 // of screened messages, the journal of intents, and what ties them together.
-// An area kind stores its notices and changes its messages in its own way;
-// the book keeps the order around that work the same for every kind:
+// JournaledArea (journaled_area.h) calls them in its one order of work:
 //
 //   Stage   Intend: a change that stores a notice or touches its message
 //           gets an intent, its notices in full as the area stores them;
 //   Commit  WriteIntents: every intent into the journal, synced, before the
-//           area changes anything; then the area's own work, calling Fail
-//           for what it could not do; then NoteOutcomes: the messages of the
+//           area changes anything; then the area's own work, with Fail for
+//           what it could not do; then NoteOutcomes: the messages of the
 //           changes that went through noted as screened in the record, synced,
 //           and only then the changes noted as done in the journal;
-//   Finish  RewriteLogs: the record rewritten with the messages still there,
+//   EndRun  RewriteLogs: the record rewritten with the messages still there,
 //           then the journal left with the changes no run could finish.
 //
-// Open first: CompleteEarlierChanges completes what a killed or failed run
-// began, in the same order (notices, action, record, journal); a change
-// with a notice the area cannot read back is left as it is, never its action
-// without its notice. The area supplies only the completing of one change.
+// Open first: CompleteEarlierChanges completes, through the area, what a
+// killed or failed run began, then notes it in the same order (record, then
+// journal); a change with a notice the area cannot read back is logged and
+// kept, never handed over: never its action without its notice.
 //
 // A change that fails after its intent is on the disk stays in hand: the
-// next run finishes it, and this run neither screens its message again nor
+// next run completes it, and this run neither screens its message again nor
 // forgets it.
 #ifndef LISTGATE_MODULEHOST_CHANGE_BOOK_H
 #define LISTGATE_MODULEHOST_CHANGE_BOOK_H
@@ -27,6 +26,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -40,24 +40,36 @@
 
 namespace listgate::modulehost {
 
-// A change as an area holds it between Stage and Commit; an area kind's own
-// record of a staged change derives from it.
+// What an area kind keeps of one staged change for its own work (the
+// notices as it composed them, the message as it read it); each kind derives
+// its own.
+struct ChangeWork {
+  virtual ~ChangeWork() = default;
+};
+
+// A change as an area holds it between Stage and Commit.
 struct StagedChange {
   Change change;
   std::optional<ChangeIntent> intent;  // none: nothing to store, nothing to touch
   ChangeResult result;
+  std::unique_ptr<ChangeWork> work;    // the area kind's, of its own type
 
   bool ok() const { return result.failure.empty(); }
   // Still going, and with something to do.
   bool going() const { return ok() && intent.has_value(); }
 };
 
-// Pointers to the StagedChange part of each of an area's staged changes.
-template <typename Staged>
-std::vector<StagedChange*> StagedChanges(std::vector<Staged>& staged) {
+// The work of a staged change, as the area kind that staged it made it.
+template <typename Work>
+Work& WorkOf(StagedChange& staged) {
+  return static_cast<Work&>(*staged.work);
+}
+
+// Pointers to each of an area's staged changes.
+inline std::vector<StagedChange*> StagedChanges(std::vector<StagedChange>& staged) {
   std::vector<StagedChange*> all;
   all.reserve(staged.size());
-  for (Staged& one : staged) all.push_back(&one);
+  for (StagedChange& one : staged) all.push_back(&one);
   return all;
 }
 
@@ -93,7 +105,7 @@ class ChangeBook {
   // message without a MSGID). When `earlier` is on record and no other
   // message of this run claimed it, the message counts as screened and is
   // remembered by `fingerprint` from now on; the earlier entry, no message's
-  // fingerprint any more, leaves the record at Finish. Each earlier entry
+  // fingerprint any more, leaves the record at RewriteLogs. Each earlier entry
   // vouches for one message: a second one alike in its header is screened.
   void ClaimEarlier(const std::string& name, std::uint64_t earlier, std::uint64_t fingerprint);
   std::uint32_t TakeSerial(std::time_t now) { return record_.TakeSerial(now); }

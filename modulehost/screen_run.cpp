@@ -98,7 +98,7 @@ class Run {
       if (!options_.dryRun) Commit();
     }
     log_.Flush();
-    if (!options_.dryRun) summary_.failed += area_.Finish();
+    if (!options_.dryRun) summary_.failed += area_.EndRun();
     log_.Write('+', "end, " + SummaryLine(summary_, options_.dryRun));
     return std::move(summary_);
   }

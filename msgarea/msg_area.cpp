@@ -5,30 +5,23 @@
 #include <map>
 
 #include "fidonet/little_endian.h"
-#include "fidonet/numbers.h"
 #include "msgarea/kludges.h"
 
 namespace listgate::msgarea {
 namespace {
 
 using modulehost::Action;
-using modulehost::ChangeIntent;
-using modulehost::ChangeResult;
+using modulehost::ChangeOutcome;
+using modulehost::StagedChange;
+using modulehost::WorkOf;
 
 std::string Reason(int error) { return FailureText(error); }
 
 std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// The serial of a notice of ours: the last word of its MSGID.
-std::uint32_t SerialOf(const std::string& msgid) {
-  const std::size_t blank = msgid.rfind(' ');
-  if (blank == std::string::npos) return 0;
-  return static_cast<std::uint32_t>(fidonet::ParseHex(msgid.substr(blank + 1), 0xFFFFFFFFu).value_or(0));
-}
-
-bool ParseBlob(const std::string& blob, StoredMessage& message) {
+bool ParseJournalCopy(const std::string& stored, StoredMessage& message) {
   std::string ignored;
-  return ParseStoredMessage({reinterpret_cast<const std::uint8_t*>(blob.data()), blob.size()}, message, ignored);
+  return ParseStoredMessage({reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size()}, message, ignored);
 }
 
 // A rewrite that changes the attribute word and nothing else can be made in
@@ -45,266 +38,224 @@ bool OnlyTheAttributesDiffer(const StoredMessage& stored, const StoredMessage& r
 
 MsgArea::MsgArea(const std::string& directory, std::uint16_t ourZone, files::FileSystem& files,
                  modulehost::AreaLog log)
-    : files_(files),
+    : JournaledArea(directory + "/" + kScreenedRecordName, directory + "/" + kJournalName, files, std::move(log)),
+      files_(files),
       area_(directory, files),
-      book_(directory + "/" + kScreenedRecordName, directory + "/" + kJournalName, files, log),
-      ourZone_(ourZone),
-      log_(std::move(log)) {}
+      ourZone_(ourZone) {}
 
-bool MsgArea::Open(bool dryRun, std::string& reason) {
-  dryRun_ = dryRun;
-  if (!area_.Lock(reason)) return false;
+bool MsgArea::Lock(std::string& reason) { return area_.Lock(reason); }
+
+bool MsgArea::MakeReadyForChanges(std::string& reason) {
   // An area the run cannot change stops it before anything, as a JAM base
   // it cannot open for writing does: no run could store a notice, and each
-  // would fail every message it bounces. A dry run changes nothing.
-  if (!dryRun) {
-    if (const int error = files_.CheckWritableFolder(area_.directory()); error != 0) {
-      reason = "cannot change the netmail directory " + area_.directory() + ": " + Reason(error);
-      return false;
-    }
+  // would fail every message it bounces. Its files are whole already: each
+  // is written aside and takes its name whole.
+  if (const int error = files_.CheckWritableFolder(area_.directory()); error != 0) {
+    reason = "cannot change the netmail directory " + area_.directory() + ": " + Reason(error);
+    return false;
   }
-  const auto serialOf = [](const std::string& blob) -> std::uint32_t {
-    StoredMessage notice;
-    return ParseBlob(blob, notice) ? SerialOf(ReadKludges(notice.text).msgid) : 0;
-  };
-  std::vector<ChangeIntent> pending;
-  if (!book_.Open(dryRun, serialOf, pending, reason)) return false;
-  if (pending.empty()) return true;
-  return CompleteEarlierChanges(std::move(pending), reason);
+  return true;
 }
 
-bool MsgArea::CompleteEarlierChanges(std::vector<ChangeIntent> pending, std::string& reason) {
-  Present present;
-  if (!area_.TakeSnapshot(present.entries, reason, true)) return false;
-  for (std::size_t i = 0; i < present.entries.size(); ++i) {
+std::optional<modulehost::JournalNotice> MsgArea::ReadJournalNotice(const std::string& stored) const {
+  StoredMessage notice;
+  if (!ParseJournalCopy(stored, notice)) return std::nullopt;
+  return modulehost::JournalNotice{ReadKludges(notice.text).msgid, Fingerprint(notice)};
+}
+
+bool MsgArea::FindPresent(std::vector<modulehost::PresentMessage>& present, std::string& reason) {
+  present_.clear();
+  if (!area_.TakeSnapshot(present_, reason, true)) return false;
+  for (std::size_t i = 0; i < present_.size(); ++i) {
     StoredMessage message;
     FileFacts facts;
     std::string ignored;
-    if (!area_.Read(present.entries[i], message, facts, ignored)) continue;
-    present.msgids.emplace(ReadKludges(message.text).msgid, present.entries[i].name);
-    present.fingerprints.emplace(Fingerprint(message), i);
-    present.fingerprints.emplace(EarlierFingerprint(message), i);  // as a journal of an earlier version has it
+    if (!area_.Read(present_[i], message, facts, ignored)) continue;
+    // Its fingerprint as a journal of an earlier version has it, too.
+    present.push_back({present_[i].name, ReadKludges(message.text).msgid,
+                       {Fingerprint(message), EarlierFingerprint(message)}, false, i});
   }
-  const auto readable = [](const std::string& blob) {
-    StoredMessage notice;
-    return ParseBlob(blob, notice);
-  };
-  book_.CompleteEarlierChanges(std::move(pending), readable,
-                               [&](ChangeIntent& intent) { return CompleteEarlierChange(intent, present); });
   return true;
 }
 
-// Completes one change an earlier run began: its notices first (those no message of
-// the area carries), then its action, unless the message shows it already.
-// A notice found in the area is remembered as screened, as a run that is not
-// killed remembers it.
-bool MsgArea::CompleteEarlierChange(ChangeIntent& intent, Present& present) {
-  for (const std::string& blob : intent.notices) {
+bool MsgArea::StoreJournalNotices(const std::vector<std::string>& notices, std::vector<std::string>& names,
+                                  std::string& failure) {
+  for (const std::string& stored : notices) {
     StoredMessage notice;
-    if (!ParseBlob(blob, notice)) return false;  // the book hands over only readable ones
-    const std::string msgid = ReadKludges(notice.text).msgid;
-    if (const auto found = present.msgids.find(msgid); found != present.msgids.end()) {
-      book_.Remember(found->second, Fingerprint(notice));
-      continue;
-    }
-    std::uint32_t number = 0;
-    if (const int error = area_.StoreNew(notice, number); error != 0) {
-      log_('!', intent.name + ": cannot store its notice, which an earlier run began: " + Reason(error));
+    if (!ParseJournalCopy(stored, notice)) {
+      failure = "its copy in the journal cannot be read";
       return false;
     }
+    std::uint32_t number = 0;
+    const int error = area_.StoreNew(notice, number);
     LogNumberingWarning();
-    const std::string name = std::to_string(number) + ".msg";
-    present.msgids.emplace(msgid, name);
-    book_.Remember(name, Fingerprint(notice));
-    log_('+', "notice " + name + " stored, which an earlier run began");
+    if (error != 0) {
+      failure = Reason(error);
+      return false;
+    }
+    changed_ = true;
+    names.push_back(std::to_string(number) + ".msg");
   }
-  if (const int error = area_.Sync(); error != 0) {
-    log_('!', intent.name + ": cannot sync the netmail directory: " + Reason(error));
-    return false;
-  }
-  const auto found = present.fingerprints.find(intent.fingerprint);
-  if (intent.action == Action::kKeep || found == present.fingerprints.end()) return true;  // nothing to do, or gone
-  const AreaEntry* target = &present.entries[found->second];
+  return true;
+}
+
+ChangeOutcome MsgArea::Rewrite(const modulehost::PresentMessage& message, std::uint32_t attr, std::uint16_t destPoint,
+                               std::string& failure) {
+  const AreaEntry& entry = present_.at(message.place);
   StoredMessage current;
   FileFacts facts;
   std::string ignored;
-  if (!area_.Read(*target, current, facts, ignored)) return true;  // gone since
-  int error = 0;
-  if (intent.action == Action::kDelete) {
-    error = area_.Remove(*target);
-  } else {
-    const StoredMessage rewritten = RewriteStored(current, intent.attr, intent.destPoint);
-    if (SerializeStoredMessage(rewritten) == SerializeStoredMessage(current)) return true;
-    error = area_.Replace(*target, rewritten, AccessOf(facts));
+  if (!area_.Read(entry, current, facts, ignored)) return ChangeOutcome::kNothingToDo;  // gone since
+  const StoredMessage rewritten = RewriteStored(current, attr, destPoint);
+  if (SerializeStoredMessage(rewritten) == SerializeStoredMessage(current)) return ChangeOutcome::kNothingToDo;
+  if (const int error = area_.Replace(entry, rewritten, AccessOf(facts)); error != 0) {
+    failure = Reason(error);
+    return ChangeOutcome::kFailed;
   }
-  if (error == 0) error = area_.Sync();
-  if (error != 0) {
-    log_('!', intent.name + ": cannot finish what an earlier run began: " + Reason(error));
-    return false;
-  }
-  log_('+', target->name + (intent.action == Action::kDelete ? " deleted" : " rewritten") +
-                ", which an earlier run began");
-  return true;
+  changed_ = true;
+  return ChangeOutcome::kDone;
 }
 
-bool MsgArea::Snapshot(std::size_t& count, std::string& reason) {
-  // A dry run leaves even a killed run's temporary files where they are.
-  if (!area_.TakeSnapshot(snapshot_, reason, !dryRun_)) return false;
+ChangeOutcome MsgArea::Delete(const modulehost::PresentMessage& message, std::string& failure) {
+  const AreaEntry& entry = present_.at(message.place);
+  StoredMessage current;
+  FileFacts facts;
+  std::string ignored;
+  if (!area_.Read(entry, current, facts, ignored)) return ChangeOutcome::kNothingToDo;  // gone since
+  if (const int error = area_.Remove(entry); error != 0) {
+    failure = Reason(error);
+    return ChangeOutcome::kFailed;
+  }
+  changed_ = true;
+  return ChangeOutcome::kDone;
+}
+
+bool MsgArea::ListMessages(bool sweep, std::size_t& count, std::string& reason) {
+  if (!area_.TakeSnapshot(snapshot_, reason, sweep)) return false;
   count = snapshot_.size();
   return true;
 }
 
-bool MsgArea::Read(std::size_t index, modulehost::AreaMessage& message, std::string& reason) {
+bool MsgArea::ReadMessage(std::size_t index, modulehost::AreaMessage& message, std::uint64_t& earlierFingerprint,
+                          std::string& reason) {
   const AreaEntry& entry = snapshot_.at(index);
   message.name = entry.name;
-  heldIndex_ = static_cast<std::size_t>(-1);
   if (!area_.Read(entry, held_.stored, held_.facts, reason)) return false;
   const auto [first, added] = filesRead_.emplace(std::pair(held_.facts.device, held_.facts.inode), entry.name);
   if (!added) {
     reason = "another name of " + first->second + " (a hard link to the same file), screened under that name";
     return false;
   }
-  heldIndex_ = index;
   message.header = ModuleHeaderOf(held_.stored, ourZone_, held_.facts.modified);
   message.text = held_.stored.text;
   message.fingerprint = Fingerprint(held_.stored);
-  book_.ClaimEarlier(entry.name, EarlierFingerprint(held_.stored), message.fingerprint);
-  book_.NotePresent(message.fingerprint);
+  earlierFingerprint = EarlierFingerprint(held_.stored);
   return true;
 }
 
-bool MsgArea::WasScreened(const modulehost::AreaMessage& message) const {
-  return book_.WasScreened(message.fingerprint);
-}
-
-void MsgArea::Stage(modulehost::Change change) {
-  Staged staged;
-  staged.change = std::move(change);
-  if (staged.change.index != heldIndex_) {
-    staged.result.failure = "not the message read last; left as it was";
-    staged_.push_back(std::move(staged));
-    return;
-  }
-  staged.held = held_;
-  stagedBytes_ += held_.stored.text.size() + held_.stored.tail.size();
+std::size_t MsgArea::Compose(StagedChange& staged, std::vector<std::string>& notices) {
+  auto work = std::make_unique<Work>();
+  work->held = held_;
+  std::size_t bytes = held_.stored.text.size() + held_.stored.tail.size();
   const std::time_t now = std::time(nullptr);
   for (const modulehost::Notice& notice : staged.change.notices) {
-    staged.notices.push_back(ComposeNotice(notice.header, notice.text, book_.TakeSerial(now), now));
-    stagedBytes_ += 2 * staged.notices.back().text.size();
+    work->notices.push_back(ComposeNotice(notice.header, notice.text, TakeSerial(now), now));
+    bytes += 2 * work->notices.back().text.size();
+    notices.push_back(Text(SerializeStoredMessage(work->notices.back())));
   }
-  std::vector<std::string> notices;
-  for (const StoredMessage& notice : staged.notices) notices.push_back(Text(SerializeStoredMessage(notice)));
-  book_.Intend(staged, std::move(notices));
-  staged_.push_back(std::move(staged));
+  staged.work = std::move(work);
+  return bytes;
 }
 
-std::vector<ChangeResult> MsgArea::Commit() {
-  // 1. What is about to happen, on the disk first.
-  book_.WriteIntents(modulehost::StagedChanges(staged_));
-
-  // 2. The new files aside, their data synced together.
+// The notices and the rewritten messages under temporary names, their data
+// synced together, once.
+void MsgArea::WriteAside(const std::vector<StagedChange*>& going) {
   bool wroteAny = false;
-  for (Staged& staged : staged_) {
-    if (!staged.going()) continue;
-    for (const StoredMessage& notice : staged.notices) {
+  for (StagedChange* staged : going) {
+    Work& work = WorkOf<Work>(*staged);
+    for (const StoredMessage& notice : work.notices) {
       auto file = std::make_unique<files::AtomicFile>(files_);
       if (const int error = area_.WriteAside(notice, area_.noticeAccess(), false, *file); error != 0) {
-        book_.Fail(staged, "its notice could not be stored (" + Reason(error) + ")");
+        Fail(*staged, "its notice could not be stored (" + Reason(error) + ")");
         break;
       }
-      staged.noticeFiles.push_back(std::move(file));
+      work.noticeFiles.push_back(std::move(file));
       wroteAny = true;
     }
-    if (staged.ok() && staged.change.action == Action::kRewrite) {
+    if (staged->ok() && staged->change.action == Action::kRewrite) {
       const StoredMessage rewritten =
-          RewriteStored(staged.held.stored, staged.change.changed.attr, staged.change.changed.dest.point);
-      if (OnlyTheAttributesDiffer(staged.held.stored, rewritten)) {
-        staged.attributes = fidonet::LoadLe16(rewritten.header.data() + kAttributeOffset);
+          RewriteStored(work.held.stored, staged->change.changed.attr, staged->change.changed.dest.point);
+      if (OnlyTheAttributesDiffer(work.held.stored, rewritten)) {
+        work.attributes = fidonet::LoadLe16(rewritten.header.data() + kAttributeOffset);
         continue;
       }
-      staged.rewrite = std::make_unique<files::AtomicFile>(files_);
-      if (const int error = area_.WriteAside(rewritten, AccessOf(staged.held.facts), false, *staged.rewrite);
+      work.rewrite = std::make_unique<files::AtomicFile>(files_);
+      if (const int error = area_.WriteAside(rewritten, AccessOf(work.held.facts), false, *work.rewrite);
           error != 0) {
-        book_.Fail(staged, "cannot rewrite it (" + Reason(error) + ")");
+        Fail(*staged, "cannot rewrite it (" + Reason(error) + ")");
       }
       wroteAny = true;
     }
   }
-  if (wroteAny) {
-    if (const int error = area_.SyncData(); error != 0) {
-      for (Staged& staged : staged_) {
-        if (staged.going()) book_.Fail(staged, "cannot make its changes durable (" + Reason(error) + ")");
-      }
+  if (!wroteAny) return;
+  if (const int error = area_.SyncData(); error != 0) {
+    for (StagedChange* staged : going) {
+      if (staged->going()) Fail(*staged, "cannot make its changes durable (" + Reason(error) + ")");
     }
   }
+}
 
-  // 3. The notices take their numbers; their names made durable.
-  for (Staged& staged : staged_) {
-    if (!staged.ok()) continue;
-    for (std::size_t i = 0; i < staged.noticeFiles.size(); ++i) {
+// The notices take their numbers.
+void MsgArea::StoreNotices(const std::vector<StagedChange*>& going) {
+  for (StagedChange* staged : going) {
+    Work& work = WorkOf<Work>(*staged);
+    for (std::size_t i = 0; i < work.noticeFiles.size(); ++i) {
       std::uint32_t number = 0;
-      if (const int error = area_.LinkNew(*staged.noticeFiles[i], number); error != 0) {
-        book_.Fail(staged, "its notice could not be stored (" + Reason(error) + ")");
+      if (const int error = area_.LinkNew(*work.noticeFiles[i], number); error != 0) {
+        Fail(*staged, "its notice could not be stored (" + Reason(error) + ")");
         break;
       }
-      const std::string name = std::to_string(number) + ".msg";
-      staged.result.noticeNames.push_back(name);
-      book_.Remember(name, Fingerprint(staged.notices[i]));
+      changed_ = true;
+      NoticeStored(*staged, std::to_string(number) + ".msg", Fingerprint(work.notices[i]));
     }
   }
   LogNumberingWarning();
+}
 
-  // 4. Then the messages themselves. Their new names need not wait for the
-  // notices' names to be on the disk: the journal holds every notice, and a
-  // run that finds a message marked or gone without its notice stores it.
-  for (Staged& staged : staged_) {
-    if (!staged.ok()) continue;
-    const AreaEntry& entry = snapshot_.at(staged.change.index);
-    int error = 0;
+void MsgArea::CarryOutActions(const std::vector<StagedChange*>& going) {
+  for (StagedChange* staged : going) {
+    if (staged->change.action == Action::kKeep) continue;
+    Work& work = WorkOf<Work>(*staged);
+    const AreaEntry& entry = snapshot_.at(staged->change.index);
+    const bool deleting = staged->change.action == Action::kDelete;
     // By the name it read, on the file it read: a tool that renumbered the
     // area meanwhile leaves the change to the next run, which finds the
     // message by its fingerprint.
-    if (staged.change.action != Action::kKeep) {
-      if (error = area_.CheckSameFile(entry, staged.held.facts); error != 0) {
-        book_.Fail(staged, "cannot " + std::string(staged.change.action == Action::kDelete ? "delete" : "rewrite") +
-                               " it (" + Reason(error) + ")");
-        continue;
-      }
+    int error = area_.CheckSameFile(entry, work.held.facts);
+    if (error == 0) {
+      changed_ = true;
+      error = deleting          ? area_.Remove(entry)
+              : work.attributes ? area_.PatchAttributes(entry, *work.attributes)
+                                : area_.ReplaceWith(*work.rewrite, entry);
     }
-    if (staged.change.action == Action::kRewrite) {
-      error = staged.attributes ? area_.PatchAttributes(entry, *staged.attributes)
-                                : area_.ReplaceWith(*staged.rewrite, entry);
-      if (error != 0) book_.Fail(staged, "cannot rewrite it (" + Reason(error) + ")");
-    } else if (staged.change.action == Action::kDelete) {
-      error = area_.Remove(entry);
-      if (error != 0) book_.Fail(staged, "cannot delete it (" + Reason(error) + ")");
-    }
+    if (error != 0) Fail(*staged, std::string(deleting ? "cannot delete it (" : "cannot rewrite it (") + Reason(error) + ")");
   }
-  // One sync for the names and the attribute words set in place.
-  if (const int error = area_.SyncData(); error != 0) {
-    for (Staged& staged : staged_) {
-      if (staged.going()) book_.Fail(staged, "cannot make its changes durable (" + Reason(error) + ")");
-    }
-  }
+}
 
-  // 5. Done.
-  std::vector<ChangeResult> results = book_.NoteOutcomes(modulehost::StagedChanges(staged_));
-  staged_.clear();
-  stagedBytes_ = 0;
-  return results;
+// One sync of the file system for the names and the attribute words set in
+// place since the last.
+bool MsgArea::Sync(std::string& failure) {
+  if (!changed_) return true;
+  if (const int error = area_.SyncData(); error != 0) {
+    failure = Reason(error);
+    return false;
+  }
+  changed_ = false;
+  return true;
 }
 
 void MsgArea::LogNumberingWarning() {
-  if (const std::string warning = area_.TakeNumberingWarning(); !warning.empty()) log_('!', warning);
-}
-
-int MsgArea::Finish() {
-  int failures = 0;
-  if (const int error = area_.Sync(); error != 0) {
-    log_('!', std::string("cannot sync the netmail directory: ") + Reason(error));
-    ++failures;
-  }
-  return failures + book_.RewriteLogs();
+  if (const std::string warning = area_.TakeNumberingWarning(); !warning.empty()) Log('!', warning);
 }
 
 }  // namespace listgate::msgarea

@@ -47,5 +47,23 @@ TEST(NumbersTest, HexInEitherCase) {
   for (const char* bad : {"", "0x1", "g", " 1"}) EXPECT_FALSE(ParseHex(bad, 0xFFFF).has_value()) << bad;
 }
 
+// The serial a notice of ours carries, which a later run must not give out
+// again: the last word of its MSGID, in hexadecimal.
+TEST(NumbersTest, MsgIdSerialIsTheLastWordInHex) {
+  const struct {
+    const char* msgid;
+    std::uint32_t serial;
+  } cases[] = {
+      {"2:240/5 6761c2f0", 0x6761c2f0u},
+      {"2:240/5@fidonet 0000000A", 0xAu},
+      {"2:240/5 ffffffff", 0xFFFFFFFFu},
+      {"2:240/5 100000000", 0},  // more than 32 bits
+      {"2:240/5 xyz", 0},
+      {"6761c2f0", 0},           // no origin: no serial word
+      {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MsgIdSerial(c.msgid), c.serial) << c.msgid;
+}
+
 }  // namespace
 }  // namespace listgate::fidonet

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "fidonet/address.h"
+#include "fidonet/numbers.h"
 #include "jam/jam_time.h"
 #include "tests/jam/jam_fixture.h"
 
@@ -247,7 +248,7 @@ TEST(JamNetmailTest, ANoticeKeepsItsKludgesInSubfields) {
   EXPECT_EQ(decoded.header, notice.header);
   EXPECT_EQ(decoded.text, notice.text);
   EXPECT_FALSE(DecodeNotice(EncodeNotice(notice).substr(0, 80), decoded));
-  EXPECT_EQ(SerialOfMsgId(notice.header.First(kSubfieldMsgId)), 0x6761c2f0u);
+  EXPECT_EQ(fidonet::MsgIdSerial(notice.header.First(kSubfieldMsgId)), 0x6761c2f0u);
 }
 
 // A module hands names as it got them; a stranger's CR and SOH in a JAM

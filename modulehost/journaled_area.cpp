@@ -47,7 +47,8 @@ bool JournaledArea::CompleteEarlierChange(const ChangeIntent& intent) {
   for (const std::string& stored : intent.notices) {
     std::optional<JournalNotice> notice = ReadJournalNotice(stored);
     if (!notice) return false;  // the book hands over only readable ones
-    if (const auto found = presentMsgids_.find(notice->msgid); !notice->msgid.empty() && found != presentMsgids_.end()) {
+    const auto found = notice->msgid.empty() ? presentMsgids_.end() : presentMsgids_.find(notice->msgid);
+    if (found != presentMsgids_.end()) {
       book_.Remember(found->second, notice->fingerprint);
       continue;
     }

@@ -15,9 +15,12 @@ static_assert(std::is_standard_layout_v<AreaRecord>);
 }  // namespace
 
 ModuleArea::ModuleArea(std::size_t maxNoticeSize) : maxNoticeSize_(maxNoticeSize) {
-  operations_.openMessage = &ModuleArea::Open;
-  operations_.writeMessage = &ModuleArea::Write;
-  operations_.closeMessage = &ModuleArea::Close;
+  // The module's OpenMessage, WriteMessage and CloseMessage on a notice: no
+  // file is opened or closed, the notice grows in memory and is handed over
+  // to the run whole.
+  operations_.openMessage = &ModuleArea::StartNotice;
+  operations_.writeMessage = &ModuleArea::AddToNotice;
+  operations_.closeMessage = &ModuleArea::HandOverNotice;
   owned_.record.operations = &operations_;
   owned_.owner = this;
 }
@@ -33,7 +36,7 @@ ModuleArea::Pending* ModuleArea::Find(MessageHandle message) {
   return found == open_.end() ? nullptr : found->second.get();
 }
 
-MessageHandle ModuleArea::Open(AreaHandle area, std::uint32_t, std::uint32_t) {
+MessageHandle ModuleArea::StartNotice(AreaHandle area, std::uint32_t, std::uint32_t) {
   ModuleArea* self = From(area);
   if (self == nullptr) return nullptr;
   auto pending = std::make_unique<Pending>();
@@ -43,8 +46,9 @@ MessageHandle ModuleArea::Open(AreaHandle area, std::uint32_t, std::uint32_t) {
   return handle;
 }
 
-std::int32_t ModuleArea::Write(MessageHandle message, std::uint32_t append, MessageHeader* header, const char* text,
-                             std::uint32_t textLength, std::uint32_t, std::uint32_t, std::uint32_t) {
+std::int32_t ModuleArea::AddToNotice(MessageHandle message, std::uint32_t append, MessageHeader* header,
+                                     const char* text, std::uint32_t textLength, std::uint32_t, std::uint32_t,
+                                     std::uint32_t) {
   ModuleArea* self = message == nullptr ? nullptr : From(message->area);
   Pending* pending = self == nullptr ? nullptr : self->Find(message);
   if (pending == nullptr) return 1;
@@ -83,7 +87,7 @@ std::int32_t ModuleArea::Write(MessageHandle message, std::uint32_t append, Mess
   return 0;
 }
 
-std::int32_t ModuleArea::Close(MessageHandle message) {
+std::int32_t ModuleArea::HandOverNotice(MessageHandle message) {
   ModuleArea* self = message == nullptr ? nullptr : From(message->area);
   Pending* pending = self == nullptr ? nullptr : self->Find(message);
   if (pending == nullptr) return 1;

@@ -68,10 +68,14 @@ class ModuleArea {
   };
 
   static ModuleArea* From(AreaHandle area);
-  static MessageHandle Open(AreaHandle area, std::uint32_t, std::uint32_t);
-  static std::int32_t Write(MessageHandle message, std::uint32_t append, MessageHeader* header, const char* text,
-                            std::uint32_t textLength, std::uint32_t totalLength, std::uint32_t, std::uint32_t);
-  static std::int32_t Close(MessageHandle message);
+  // OpenMessage: a new notice, empty.
+  static MessageHandle StartNotice(AreaHandle area, std::uint32_t, std::uint32_t);
+  // WriteMessage: the header (first piece) and a piece of the text.
+  static std::int32_t AddToNotice(MessageHandle message, std::uint32_t append, MessageHeader* header,
+                                  const char* text, std::uint32_t textLength, std::uint32_t totalLength, std::uint32_t,
+                                  std::uint32_t);
+  // CloseMessage: the notice, if whole, handed to the run; 1 when it is not.
+  static std::int32_t HandOverNotice(MessageHandle message);
   Pending* Find(MessageHandle message);
 
   std::size_t maxNoticeSize_;

@@ -238,7 +238,9 @@ void MsgArea::CarryOutActions(const std::vector<StagedChange*>& going) {
               : work.attributes ? area_.PatchAttributes(entry, *work.attributes)
                                 : area_.ReplaceWith(*work.rewrite, entry);
     }
-    if (error != 0) Fail(*staged, std::string(deleting ? "cannot delete it (" : "cannot rewrite it (") + Reason(error) + ")");
+    if (error != 0) {
+      Fail(*staged, std::string(deleting ? "cannot delete it (" : "cannot rewrite it (") + Reason(error) + ")");
+    }
   }
 }
 

@@ -75,7 +75,8 @@ class MsgKind final : public KindUnderTest {
     return std::string(bytes.begin(), bytes.end());
   }
   void Store(const std::string& notice) override {
-    WriteBytes(area_.message(std::to_string(next_++) + ".msg"), std::vector<std::uint8_t>(notice.begin(), notice.end()));
+    WriteBytes(area_.message(std::to_string(next_++) + ".msg"),
+               std::vector<std::uint8_t>(notice.begin(), notice.end()));
   }
   std::string JournalPath() const override { return area_.message(msgarea::kJournalName); }
   modulehost::ScreenSummary Run() override { return area_.Run(area_.RealConfig({"Kill"})); }

@@ -28,18 +28,23 @@ bool MayBeHeld(DWORD error) {
          error == ERROR_USER_MAPPED_FILE;
 }
 
-// Whether another program has the file at `path` open without sharing its
-// deletion: then opening it for deleting fails with a sharing violation.
-// (Windows answers a replace of such a file with "access denied", which
-// otherwise means the folder or the file may not be changed at all.)
-bool HeldByAnotherProgram(const std::string& path) {
+// Why Windows refused to replace the file at `path` with "access denied",
+// which it answers both for a file it may not change and for one that is
+// open: another program that opened it without sharing its deletion makes
+// opening it for deleting fail with a sharing violation; one that shares its
+// deletion (as listgate.dll does, for one lookup) still keeps Windows without
+// POSIX rename semantics (and Wine) from replacing it. Only a read-only file
+// is refused for what it is.
+int WhyNotReplaced(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return EACCES;
   const HANDLE handle = ::CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
     ::CloseHandle(handle);
-    return false;
+    return EBUSY;  // open, shared for deleting, but not replaceable while open
   }
-  return ::GetLastError() == ERROR_SHARING_VIOLATION;
+  return ::GetLastError() == ERROR_SHARING_VIOLATION ? EBUSY : EACCES;
 }
 
 int WriteAll(HANDLE handle, std::span<const std::uint8_t> bytes, OVERLAPPED* at) {
@@ -142,8 +147,9 @@ int WindowsFileSystem::Truncate(const std::string& path, std::uint64_t size) {
 int WindowsFileSystem::Rename(const std::string& from, const std::string& to) {
   // One step, the old file or the new one under the name, never neither; on
   // the disk when it returns. A file that another program opened without
-  // sharing its deletion cannot be replaced while it is open: the old one
-  // then stays whole, and the caller hears EBUSY.
+  // sharing its deletion cannot be replaced while it is open, nor, without
+  // POSIX rename semantics, one that shares it: the old one then stays
+  // whole, and the caller hears EBUSY.
   DWORD error = ERROR_SUCCESS;
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
     if (attempt > 0) ::Sleep(kReplacePauseMs);
@@ -151,7 +157,7 @@ int WindowsFileSystem::Rename(const std::string& from, const std::string& to) {
     error = ::GetLastError();
     if (!MayBeHeld(error)) break;
   }
-  if (error == ERROR_ACCESS_DENIED && HeldByAnotherProgram(to)) return EBUSY;
+  if (error == ERROR_ACCESS_DENIED) return WhyNotReplaced(to);
   return platform::ErrnoOfWindowsError(error);
 }
 

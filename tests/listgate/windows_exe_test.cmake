@@ -20,16 +20,17 @@ endfunction()
 # Two issues of one list, CR LF lines, the newer one named by its first line
 # although its day number is lower (January after December).
 set(crlf "\r\n")
+string(ASCII 26 eof)  # ^Z, where a list ends
 string(CONCAT december
   ";A FidoNet Nodelist for Friday, December 25, 2026 -- Day number 359 : 00000${crlf}"
   "Zone,2,Europe,Here,Z,49-1,9600${crlf}"
   "Host,240,Net_240,Bonn,Host_Sysop,49-2,9600${crlf}"
-  ",1,Old_System,Bonn,Old_Sysop,-Unpublished-,300${crlf}" "\x1a")
+  ",1,Old_System,Bonn,Old_Sysop,-Unpublished-,300${crlf}" "${eof}")
 string(CONCAT january
   ";A FidoNet Nodelist for Friday, January 1, 2027 -- Day number 001 : 00000${crlf}"
   "Zone,2,Europe,Here,Z,49-1,9600${crlf}"
   "Host,240,Net_240,Bonn,Host_Sysop,49-2,9600${crlf}"
-  ",5,New_System,Bonn,New_Sysop,-Unpublished-,300,CM${crlf}" "\x1a")
+  ",5,New_System,Bonn,New_Sysop,-Unpublished-,300,CM${crlf}" "${eof}")
 file(WRITE ${WORK}/lists/NODELIST.359 "${december}")
 file(WRITE ${WORK}/lists/NODELIST.001 "${january}")
 file(READ ${WORK}/lists/NODELIST.001 written HEX)
@@ -54,6 +55,7 @@ function(run name expected pattern)
     list(APPEND failures "${name}: the output does not match ${pattern}")
   endif()
   set(failures "${failures}" PARENT_SCOPE)
+  set(last_output "${all}" PARENT_SCOPE)
 endfunction()
 
 # The folder named as the sysop types it (a drive, backslashes), and the
@@ -80,7 +82,11 @@ run(check 0 "NODEX\\.ndx: good" check "${index}")
 # A missing index, named in the sysop's path.
 run(lookup_missing 2 "NODEX\\.ndx: missing" lookup --index "${output}\\missing\\NODEX.ndx" 2:240/5)
 # No screen on Windows: the tosser screens, with listgate.dll.
-run(no_screen 2 "screen" screen)
+run(no_screen 2 "A subcommand is required" screen)
+run(help 0 "compile.*lookup.*check.*update.*README\\.txt" --help)
+if(last_output MATCHES "\n +screen ")
+  list(APPEND failures "help: lists screen")
+endif()
 
 if(failures)
   list(JOIN failures "\n  " text)

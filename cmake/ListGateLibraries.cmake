@@ -27,4 +27,11 @@ function(listgate_warnings target)
   if(LISTGATE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  # MinGW's GCC 12 at -O3 (the win32 preset is Release) warns of overlapping
+  # copies in "text" + std::string (GCC bug 105329) and of oversized reads in
+  # std::equal on vectors whose size it cannot bound: false alarms from the
+  # standard library's inlined code (the tools' text building is full of it).
+  if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overread)
+  endif()
 endfunction()

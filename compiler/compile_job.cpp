@@ -1,17 +1,11 @@
 #include "compiler/compile_job.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <span>
-#include <system_error>
-#include <thread>
 
+#include "compiler/background_job.h"
 #include "compiler/v7_data_writer.h"
 #include "fidonet/address.h"
 #include "files/atomic_file.h"
@@ -121,7 +115,7 @@ void HandleOrphanPoints(BigVector<const ListedSystem*>& sorted, const CompileOpt
 class SetFile {
  public:
   SetFile(files::FileSystem& files, const std::string& folder, const char* name)
-      : file_(files), finalPath_(folder + "/" + name) {
+      : file_(files), finalPath_(files::InFolder(folder, name)) {
     Check(file_.Create(folder, name, 0644), "cannot create");
   }
   void Write(std::span<const std::uint8_t> bytes) { Check(file_.Write(bytes), "cannot write"); }
@@ -129,16 +123,11 @@ class SetFile {
   void Finish() { Check(file_.Finish(), "cannot write"); }
   void Rename() { Check(file_.RenameTo(finalPath_), "cannot rename into place"); }
   // After Finish: the modification time, whole seconds since 1970 (UTC).
-  void Date(long long seconds) {
-    timespec times[2]{};
-    times[0].tv_nsec = UTIME_OMIT;  // the access time stays
-    times[1].tv_sec = static_cast<time_t>(seconds);
-    Check(::utimensat(AT_FDCWD, file_.temporaryPath().c_str(), times, 0) == 0 ? 0 : errno, "cannot set its date");
-  }
+  void Date(long long seconds) { Check(files::SetModifiedTime(file_.temporaryPath(), seconds), "cannot set its date"); }
 
  private:
   void Check(int error, const char* what) const {
-    if (error != 0) throw CompileError(finalPath_ + ": " + what + ": " + std::strerror(error));
+    if (error != 0) throw CompileError(finalPath_ + ": " + what + ": " + files::ErrorText(error));
   }
 
   files::AtomicFile file_;
@@ -148,7 +137,7 @@ class SetFile {
 }  // namespace
 
 CompileReport CompileNodelists(const CompileOptions& options, const WarningSink& warn) {
-  files::PosixFileSystem files;
+  files::SystemFileSystem files;
   return CompileNodelists(options, warn, files);
 }
 
@@ -214,29 +203,17 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
       [&](std::span<const std::uint8_t> bytes) { dtp.Write(bytes); });
 
   // The data files go to the disk while the index is built. A thread that
-  // cannot start (std::system_error) only costs that overlap: they are then
-  // synced here, before the index is built.
+  // cannot start only costs that overlap: they are then synced here, before
+  // the index is built.
   std::exception_ptr syncFailure;
-  const auto syncData = [&] {
+  BackgroundJob syncData([&] {
     try {
       dat.Finish();
       dtp.Finish();
     } catch (...) {
       syncFailure = std::current_exception();
     }
-  };
-  std::thread syncThread;
-  try {
-    syncThread = std::thread(syncData);
-  } catch (const std::system_error&) {
-    syncData();
-  }
-  struct Joiner {
-    std::thread& thread;
-    ~Joiner() {
-      if (thread.joinable()) thread.join();
-    }
-  } joiner{syncThread};
+  });
 
   BigVector<nodelist::IndexRecord> records(sorted.size());
   for (std::size_t i = 0; i < sorted.size(); ++i) {
@@ -252,7 +229,7 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
   const std::vector<std::uint8_t> index = nodelist::BuildIndexFile(records);
   ndx.Write(index);
   ndx.Finish();
-  if (syncThread.joinable()) syncThread.join();
+  syncData.Wait();
   if (syncFailure) std::rethrow_exception(syncFailure);
   // Dated as the newest list: the module's MaxAge reads the index file's
   // modification time, and an index made today from an old list is as old as the list.
@@ -269,7 +246,7 @@ CompileReport CompileNodelists(const CompileOptions& options, const WarningSink&
   ndx.Rename();
   // The new names, too, must survive a power cut.
   if (const int error = files.SyncDirectory(folder); error != 0) {
-    throw CompileError(folder + ": cannot sync the folder: " + std::string(std::strerror(error)));
+    throw CompileError(folder + ": cannot sync the folder: " + files::ErrorText(error));
   }
   report.datBytes = sizes.dat;
   report.dtpBytes = sizes.dtp;

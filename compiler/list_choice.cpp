@@ -1,11 +1,6 @@
 #include "compiler/list_choice.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -75,18 +70,9 @@ ListInput Examined(const std::string& path) { return ListInput{path, ReadListHea
 }  // namespace
 
 fidonet::ListHeader ReadListHeader(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::array<char, 1100> buffer{};  // a line is at most 1024 characters
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    const ssize_t got = ::read(fd, buffer.data() + done, buffer.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  ::close(fd);
-  return fidonet::ParseListHeader(fidonet::FirstLine(std::string_view(buffer.data(), done)));
+  // A line is at most 1024 characters.
+  const std::string start = ReadFileStart(path, 1100);
+  return fidonet::ParseListHeader(fidonet::FirstLine(start));
 }
 
 std::vector<std::string> FilesOfFamily(const std::string& folder, std::string_view family, const std::string& what) {

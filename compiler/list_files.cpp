@@ -35,4 +35,20 @@ FileBytes ReadWholeFile(const std::string& path) {
   return content;
 }
 
+std::string ReadFileStart(const std::string& path, std::size_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string buffer(limit, '\0');
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t got = ::read(fd, buffer.data() + done, buffer.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  buffer.resize(done);
+  return buffer;
+}
+
 }  // namespace listgate::compiler

@@ -1,4 +1,5 @@
-// Finding and reading the input lists.
+// Finding and reading the input lists. The reading is one source file per
+// kind of system (list_files.cpp, list_files_windows.cpp).
 #ifndef LISTGATE_COMPILER_LIST_FILES_H
 #define LISTGATE_COMPILER_LIST_FILES_H
 
@@ -49,6 +50,9 @@ class FileBytes {
 
 // The whole file. Throws CompileError("name: cannot read: reason").
 FileBytes ReadWholeFile(const std::string& path);
+
+// Up to `limit` bytes from the start of the file; empty when it cannot be read.
+std::string ReadFileStart(const std::string& path, std::size_t limit);
 
 }  // namespace listgate::compiler
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdio.h>  // renameat2
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,16 +77,6 @@ class PosixNewFile final : public NewFile {
 };
 
 }  // namespace
-
-int FileSystem::WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes, unsigned mode) {
-  std::unique_ptr<NewFile> file;
-  if (const int error = CreateNew(path, mode, file); error != 0) return error;
-  int error = file->Write(bytes);
-  if (error == 0) error = file->Sync();
-  if (const int closed = file->Close(); error == 0) error = closed;
-  if (error != 0) Unlink(path);
-  return error;
-}
 
 int PosixFileSystem::CreateNew(const std::string& path, unsigned mode, std::unique_ptr<NewFile>& file) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
@@ -178,6 +169,17 @@ std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string InFolder(const std::string& folder, std::string_view name) { return folder + "/" + std::string(name); }
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+int SetModifiedTime(const std::string& path, long long seconds) {
+  timespec times[2]{};
+  times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+  times[1].tv_sec = static_cast<time_t>(seconds);
+  return Result(::utimensat(AT_FDCWD, path.c_str(), times, 0));
 }
 
 int ReadRegularFile(const std::string& path, std::string& text) {

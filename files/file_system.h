@@ -12,10 +12,17 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include <sys/types.h>
 
 namespace listgate::files {
+
+#ifdef _WIN32
+// Windows files have no owner or group of this kind: SetAccess takes none.
+using uid_t = unsigned;
+using gid_t = unsigned;
+#endif
 
 // Who a new file belongs to and what it lets others do. A file that stands
 // in for another one (a rewritten message) takes the old one's; one that
@@ -81,6 +88,28 @@ class FileSystem {
   int WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes, unsigned mode);
 };
 
+#ifdef _WIN32
+// The real thing on Windows (file_system_windows.cpp). Files are opened
+// sharing read and delete; Rename replaces with MoveFileEx and write-through,
+// retrying for a moment while another program holds the file it replaces,
+// and then fails with EBUSY (ErrorText says it in words). The names are on
+// the disk when a rename returns, so SyncDirectory has nothing left to do.
+class WindowsFileSystem final : public FileSystem {
+ public:
+  int CreateNew(const std::string& path, unsigned mode, std::unique_ptr<NewFile>& file) override;
+  int Append(const std::string& path, std::span<const std::uint8_t> bytes) override;
+  int Link(const std::string& from, const std::string& to) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int WriteAt(const std::string& path, std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
+  int Truncate(const std::string& path, std::uint64_t size) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Unlink(const std::string& path) override;
+  int SyncDirectory(const std::string& path) override;
+  int SyncFile(const std::string& path) override;
+  int SyncFileSystem(const std::string& path) override;
+};
+using SystemFileSystem = WindowsFileSystem;
+#else
 // The real thing. Writing a large file starts the disk on each megabyte as
 // it comes, so that Sync waits for little more than the last one.
 class PosixFileSystem final : public FileSystem {
@@ -97,9 +126,23 @@ class PosixFileSystem final : public FileSystem {
   int SyncFile(const std::string& path) override;
   int SyncFileSystem(const std::string& path) override;
 };
+using SystemFileSystem = PosixFileSystem;
+#endif
 
 // The folder part of a path ("." when it has none).
 std::string FolderOf(const std::string& path);
+
+// The path of `name` in `folder`, with the system's separator (on Windows a
+// backslash, none after a drive's "C:" or a folder that ends in one).
+std::string InFolder(const std::string& folder, std::string_view name);
+
+// An errno value from these operations in the sysop's words: strerror's, and
+// on Windows for EBUSY what holds the file.
+std::string ErrorText(int error);
+
+// Sets the modification time of the file at `path` to `seconds` since 1970
+// (UTC), leaving its access time; 0 or an errno value.
+int SetModifiedTime(const std::string& path, long long seconds);
 
 // Appends the whole file at `path` to `text`: 0, or the errno value of what
 // failed (EISDIR for anything that is not a regular file; a FIFO is never

@@ -1,11 +1,9 @@
 #include "files/temporary_name.h"
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <atomic>
+
+#include "files/file_system.h"
+#include "files/process_id.h"
 
 namespace listgate::files {
 namespace {
@@ -18,10 +16,10 @@ constexpr std::string_view kSuffix = ".tmp";
 std::string TemporaryPath(const std::string& folder, std::string_view purpose) {
   static std::atomic<unsigned> count{0};
   std::string name(kPrefix);
-  name += std::to_string(::getpid()) + "-" + std::to_string(++count) + "-";
+  name += std::to_string(OwnProcessId()) + "-" + std::to_string(++count) + "-";
   name += purpose;
   name += kSuffix;
-  return folder + "/" + name;
+  return InFolder(folder, name);
 }
 
 bool IsTemporaryName(std::string_view name) {
@@ -39,7 +37,7 @@ bool IsLeftOver(std::string_view name) {
     pid = pid * 10 + (c - '0');
   }
   if (dash == std::string_view::npos || pid <= 0) return false;
-  return pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+  return pid != OwnProcessId() && ProcessIsGone(pid);
 }
 
 }  // namespace listgate::files

@@ -1,7 +1,5 @@
 // listgate compile: raw nodelists and pointlists into NODEX.ndx, NODEX.dat
 // and NODEX.dtp (a V7+ set).
-#include <malloc.h>
-
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -12,6 +10,7 @@
 #include "compiler/compile_job.h"
 #include "fidonet/nodelist_header.h"
 #include "listgate/commands.h"
+#include "listgate/heap_tuning.h"
 
 namespace listgate::command {
 namespace {
@@ -58,11 +57,7 @@ void PrintInputs(const compiler::CompileReport& report) {
 namespace {
 
 int RunCompile(const CompileArguments& arguments) {
-  // Keep freed memory in the heap for the next arrays instead of handing it
-  // back and faulting fresh pages in again: the compile is short and its
-  // arrays come and go phase by phase.
-  ::mallopt(M_MMAP_THRESHOLD, 256 << 20);
-  ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  KeepFreedMemoryForACompile();
   compiler::CompileOptions options = arguments.options;
   options.listDown = arguments.down == "list";
   options.keepOrphanPoints = arguments.orphans == "keep";

@@ -1,5 +1,8 @@
 // listgate: screen a netmail area with a feature module, compile nodelists
-// into V7 index files, and answer questions about them.
+// into V7 index files, and answer questions about them. On Windows
+// (listgate.exe) the nodelist tools only: there the Host that screens is the
+// sysop's own tosser, which loads listgate.dll (LISTGATE_HOST_COMMANDS is
+// then not defined).
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -18,8 +21,12 @@ int main(int argc, char** argv) {
   CLI::App app{"ListGate: nodelist screening for FidoNet netmail", "listgate"};
   app.require_subcommand(1);
   app.set_version_flag("--version", "listgate " LISTGATE_VERSION " - MIT licence");
+#ifdef LISTGATE_HOST_COMMANDS
   app.footer("See listgate(1); each subcommand has its own page, e.g. listgate-screen(1).");
   listgate::command::AddScreenCommand(app);
+#else
+  app.footer("See README.txt beside listgate.exe.");
+#endif
   listgate::command::AddCompileCommand(app);
   listgate::command::AddLookupCommand(app);
   listgate::command::AddCheckCommand(app);

@@ -1,8 +1,6 @@
 // listgate update: the week's nodelist in one command. The newest list on
 // the disk, a full list or the nodediffs that arrived since, applied and
 // checked, the new list written whole, and the index compiled from it.
-#include <malloc.h>
-
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -11,6 +9,7 @@
 
 #include "compiler/compile_job.h"
 #include "listgate/commands.h"
+#include "listgate/heap_tuning.h"
 #include "update/list_update.h"
 #include "update/update_config.h"
 
@@ -99,8 +98,7 @@ int RunUpdate(const UpdateArguments& arguments) {
   }
 
   // As listgate compile does it (see compile_command.cpp).
-  ::mallopt(M_MMAP_THRESHOLD, 256 << 20);
-  ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  KeepFreedMemoryForACompile();
   std::size_t warnings = 0;
   const bool quiet = arguments.quiet;
   try {

@@ -1,15 +1,11 @@
 #include "nodelist/index_probe.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "fidonet/little_endian.h"
 #include "nodelist/index_layout.h"
+#include "nodelist/random_read_file.h"
 
 namespace listgate::nodelist {
 namespace {
@@ -26,41 +22,14 @@ std::string Plural(std::int64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// Closes the file on every way out.
-class ReadOnlyFile {
- public:
-  explicit ReadOnlyFile(const std::string& path)
-      : descriptor_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-  ~ReadOnlyFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
+// The kBlockBytes bytes at `offset`, or why they cannot be had.
+std::optional<std::string> ReadBlock(const RandomReadFile& file, std::int64_t offset, std::uint8_t* block) {
+  std::size_t got = 0;
+  if (const int error = file.ReadAt(static_cast<std::uint64_t>(offset), block, kBlockBytes, got); error != 0) {
+    return std::string("cannot be read: ") + std::strerror(error);
   }
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
-  int descriptor() const { return descriptor_; }
-
-  // The kBlockBytes bytes at `offset`; false with errno (0 when the file ends sooner).
-  bool ReadBlock(std::int64_t offset, std::uint8_t* block) const {
-    std::size_t done = 0;
-    while (done < kBlockBytes) {
-      const ssize_t got = ::pread(descriptor_, block + done, kBlockBytes - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        if (got == 0) errno = 0;
-        return false;
-      }
-      done += static_cast<std::size_t>(got);
-    }
-    return true;
-  }
-
- private:
-  int descriptor_;
-};
-
-std::string ReadFailure(int error) {
-  return error == 0 ? std::string("ends in the middle of a block (it changed while read)")
-                    : std::string("cannot be read: ") + std::strerror(error);
+  if (got < kBlockBytes) return std::string("ends in the middle of a block (it changed while read)");
+  return std::nullopt;
 }
 
 // What is wrong with `block` as the number of a node block, or empty.
@@ -76,29 +45,16 @@ std::string BlockProblem(std::int32_t block, std::int64_t blocks, std::uint16_t 
 }  // namespace
 
 std::optional<std::string> ProbeIndexFile(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return "missing";
-    return std::string("cannot be examined: ") + std::strerror(errno);
-  }
-  // Checked before opening: opening a FIFO for reading would wait for a writer.
-  if (!S_ISREG(info.st_mode)) return "not a regular file";
-  const ReadOnlyFile file(path);
-  if (file.descriptor() < 0) {
-    if (errno == ENOENT) return "missing";
-    return std::string("cannot be opened: ") + std::strerror(errno);
-  }
-  // The file opened may not be the one examined: examine it again.
-  if (::fstat(file.descriptor(), &info) != 0) return std::string("cannot be examined: ") + std::strerror(errno);
-  if (!S_ISREG(info.st_mode)) return "not a regular file";
-  const std::int64_t size = info.st_size;
+  RandomReadFile file;
+  std::int64_t size = 0;
+  if (std::optional<std::string> problem = file.OpenRegular(path, size)) return problem;
   if (size == 0) return "empty";
   if (size < static_cast<std::int64_t>(kBlockBytes)) {
     return "shorter than one 512-byte block (" + Plural(size, "byte", "bytes") + ")";
   }
 
   std::uint8_t block[kBlockBytes];
-  if (!file.ReadBlock(0, block)) return ReadFailure(errno);
+  if (std::optional<std::string> failure = ReadBlock(file, 0, block)) return failure;
   const std::uint16_t blockSize = LoadLe16(block + control::kBlockSize);
   if (blockSize < kBlockBytes) return "block size " + std::to_string(blockSize) + " is below 512";
   const std::int64_t blocks = (size - static_cast<std::int64_t>(kBlockBytes)) / blockSize + 1;
@@ -108,7 +64,7 @@ std::optional<std::string> ProbeIndexFile(const std::string& path) {
     return rootName + " " + problem;
   }
 
-  if (!file.ReadBlock(std::int64_t{root} * blockSize, block)) return ReadFailure(errno);
+  if (std::optional<std::string> failure = ReadBlock(file, std::int64_t{root} * blockSize, block)) return failure;
   const std::int32_t firstChild = LoadLeS32(block + node::kFirstChild);
   const int count = LoadLeS16(block + node::kEntryCount);
   if (firstChild == node::kLeafMark) {

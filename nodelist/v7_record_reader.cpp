@@ -1,15 +1,12 @@
 #include "nodelist/v7_record_reader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "fidonet/little_endian.h"
 #include "fidonet/numbers.h"
 #include "nodelist/packed_text.h"
+#include "nodelist/random_read_file.h"
 #include "nodelist/v7_data_layout.h"
 
 namespace listgate::nodelist {
@@ -18,25 +15,17 @@ namespace {
 // Up to `size` bytes at `offset`; fewer at the end of the file.
 bool ReadAt(const std::string& path, std::uint64_t offset, std::size_t size, std::vector<std::uint8_t>& bytes,
             std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
+  RandomReadFile file;
+  int failure = file.Open(path);
+  std::size_t done = 0;
+  if (failure == 0) {
+    bytes.assign(size, 0);
+    failure = file.ReadAt(offset, bytes.data(), size, done);
+  }
+  if (failure != 0) {
+    error = path + ": " + std::strerror(failure);
     return false;
   }
-  bytes.assign(size, 0);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(fd, bytes.data() + done, size - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = path + ": " + std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  ::close(fd);
   bytes.resize(done);
   return true;
 }

@@ -228,10 +228,10 @@ PreparedList PrepareUpdate(const ListFamily& family, const std::vector<std::stri
 
 std::optional<UpdateFailure> WriteUpdatedList(const PreparedList& prepared) {
   if (prepared.newName.empty()) return std::nullopt;
-  files::PosixFileSystem files;
+  files::SystemFileSystem files;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(prepared.newList.data());
   const int error = files::WriteFileAtomically(files, prepared.newName, std::span(bytes, prepared.newList.size()), 0644);
-  if (error != 0) return UpdateFailure{UpdateStep::kWrite, prepared.newName + ": cannot write: " + std::strerror(error)};
+  if (error != 0) return UpdateFailure{UpdateStep::kWrite, prepared.newName + ": cannot write: " + files::ErrorText(error)};
   return std::nullopt;
 }
 

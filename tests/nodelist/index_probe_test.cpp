@@ -137,6 +137,9 @@ TEST(IndexProbe, ARootBeyondTheReachOfTheSearchIsNamed) {
   EXPECT_EQ(ProbeIndexFile(folder / "NODEX.ndx"), "root block 32769 lies beyond the 2 GiB a search reaches");
 }
 
+// FIFOs and symbolic links as Linux makes them (Windows: WindowsPaths in
+// tests/compiler names a missing index and a folder).
+#ifndef _WIN32
 TEST(IndexProbe, WhatIsNoFileToReadIsNamed) {
   TempDir folder;
   WriteBytes(folder / "plain", GoodIndex(3));
@@ -163,6 +166,7 @@ TEST(IndexProbe, WhatIsNoFileToReadIsNamed) {
     EXPECT_EQ(ProbeIndexFile(folder / c.name), c.reason);
   }
 }
+#endif
 
 }  // namespace
 }  // namespace listgate::nodelist

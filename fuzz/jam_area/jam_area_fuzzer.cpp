@@ -186,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckHeadersEncodeBack(scratch);
 
   OpenForReal(scratch);
-  CheckHeadersEncodeBack(scratch);
+  // A real run that changed nothing leaves the headers checked above.
+  if (files.jhr != before.jhr || files.jdx != before.jdx) CheckHeadersEncodeBack(scratch);
   return 0;
 }

@@ -54,14 +54,27 @@ echo "=== fuzz: build and bounded runs"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 fuzz_seconds=${FUZZ_SECONDS:-30}
+rates=""
 for fuzzer in build-fuzz/fuzz/*_fuzzer; do
   [ -x "$fuzzer" ] || continue
   name=$(basename "$fuzzer")
   work=$(mktemp -d)
   seeds=fuzz/corpus/${name%_fuzzer}
   echo "--- $name for ${fuzz_seconds}s"
-  "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-            -artifact_prefix="$work/" "$work" ${seeds:+$( [ -d "$seeds" ] && echo "$seeds")} 2>&1 | tail -n 12
+  status=0
+  output=$("$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+           $(cat "fuzz/${name%_fuzzer}/libfuzzer.flags" 2>/dev/null) -artifact_prefix="$work/" "$work" ${seeds:+$( [ -d "$seeds" ] && echo "$seeds")} 2>&1) || status=$?
+  printf '%s\n' "$output" | tail -n 12
   rm -rf "$work"
+  [ "$status" -eq 0 ] || exit "$status"
+  # The rate of each target, from libFuzzer's final statistics.
+  executions=$(printf '%s\n' "$output" | sed -n 's/^stat::number_of_executed_units: *//p')
+  per_second=$(printf '%s\n' "$output" | sed -n 's/^stat::average_exec_per_sec: *//p')
+  rate=$(printf '%-22s %10s exec/s %12s executions' "${name%_fuzzer}" "${per_second:-?}" "${executions:-?}")
+  echo "rate: $rate"
+  rates="$rates$rate
+"
 done
+echo "=== fuzz: rates (${fuzz_seconds}s each, ASan and UBSan)"
+printf '%s' "$rates"
 echo "All builds and tests passed."

@@ -3,7 +3,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cstdint>
 #include <memory>
+#include <span>
 
 namespace listgate::update {
 namespace {
@@ -23,15 +25,18 @@ std::string ErrorOf(archive* a) {
   return text != nullptr ? text : "damaged archive";
 }
 
-}  // namespace
+// A reader for every format and filter the library knows, not opened yet.
+std::unique_ptr<archive, ArchiveCloser> NewReader() {
+  std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
+  if (reader) {
+    archive_read_support_filter_all(reader.get());
+    archive_read_support_format_all(reader.get());
+  }
+  return reader;
+}
 
-Unpacked UnpackSingleFile(const std::string& path) {
-  const std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
-  if (!reader) return Refused("out of memory");
-  archive* a = reader.get();
-  archive_read_support_filter_all(a);
-  archive_read_support_format_all(a);
-  if (archive_read_open_filename(a, path.c_str(), 1 << 16) != ARCHIVE_OK) return Refused(ErrorOf(a));
+// The first regular file of the opened archive `a`.
+Unpacked FirstRegularFile(archive* a) {
   archive_entry* entry = nullptr;
   for (;;) {
     const int status = archive_read_next_header(a, &entry);
@@ -54,6 +59,22 @@ Unpacked UnpackSingleFile(const std::string& path) {
   }
   result.ok = true;
   return result;
+}
+
+}  // namespace
+
+Unpacked UnpackSingleFile(const std::string& path) {
+  const auto reader = NewReader();
+  if (!reader) return Refused("out of memory");
+  if (archive_read_open_filename(reader.get(), path.c_str(), 1 << 16) != ARCHIVE_OK) return Refused(ErrorOf(reader.get()));
+  return FirstRegularFile(reader.get());
+}
+
+Unpacked UnpackSingleFile(std::span<const std::uint8_t> bytes) {
+  const auto reader = NewReader();
+  if (!reader) return Refused("out of memory");
+  if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) return Refused(ErrorOf(reader.get()));
+  return FirstRegularFile(reader.get());
 }
 
 }  // namespace listgate::update

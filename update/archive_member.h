@@ -5,6 +5,8 @@
 #define LISTGATE_UPDATE_ARCHIVE_MEMBER_H
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace listgate::update {
@@ -23,6 +25,8 @@ struct Unpacked {
 // the format checks it (a zip member's CRC-32). An archive that cannot be
 // read to its end, holds no file, or a file over kMaxUnpackedSize is refused.
 Unpacked UnpackSingleFile(const std::string& path);
+// The same for an archive already in memory (`bytes` are not kept).
+Unpacked UnpackSingleFile(std::span<const std::uint8_t> bytes);
 
 }  // namespace listgate::update
 

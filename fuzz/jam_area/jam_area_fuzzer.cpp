@@ -146,7 +146,7 @@ void OpenForReal(Scratch& scratch) {
   if (!area.Open(false, reason)) return;
   std::size_t count = 0;
   (void)area.Snapshot(count, reason);
-  (void)area.Finish();
+  (void)area.EndRun();
 }
 
 void CheckHeadersEncodeBack(Scratch& scratch) {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "files/append_log.h"
-#include "host/records.h"
+#include "moduleapi/records.h"
 #include "fidonet/address.h"
 #include "jam/jam_address.h"
 #include "jam/jam_area.h"

@@ -236,6 +236,8 @@ bool JamArea::Snapshot(std::size_t& count, std::string& reason) {
     snapshot_.push_back(std::move(entry));
   }
   count = snapshot_.size();
+  // Room for a change of every message at once, reserved rather than grown.
+  if (!dryRun_) staged_.reserve(count);
   return true;
 }
 
@@ -276,8 +278,11 @@ void JamArea::Stage(modulehost::Change change) {
   }
   const Entry& entry = snapshot_.at(heldIndex_);
   staged.number = entry.index.number;
-  staged.header = *entry.header;
-  stagedBytes_ += static_cast<std::size_t>(SubfieldBytes(staged.header.subfields));
+  // The header as read is wanted only by a rewrite.
+  if (staged.change.action == Action::kRewrite) {
+    staged.header = *entry.header;
+    stagedBytes_ += static_cast<std::size_t>(SubfieldBytes(staged.header.subfields));
+  }
   const std::time_t now = std::time(nullptr);
   for (const modulehost::Notice& notice : staged.change.notices) {
     staged.notices.push_back(ComposeNotice(notice.header, notice.text, book_.TakeSerial(now), now));
@@ -331,6 +336,8 @@ void JamArea::StoreNotices(std::vector<Staged*>& with) {
 void JamArea::CarryOutActions() {
   std::vector<NewHeader> grown;
   std::vector<Staged*> growing;
+  std::vector<std::pair<std::uint32_t, FixedHeader>> marks;
+  std::vector<Staged*> marking;
   for (Staged& staged : staged_) {
     if (!staged.ok()) continue;
     if (staged.change.action == Action::kRewrite) {
@@ -340,14 +347,20 @@ void JamArea::CarryOutActions() {
         grown.push_back(NewHeader{staged.number, std::move(rewritten)});
         growing.push_back(&staged);
       } else if (rewritten.fixed != staged.header.fixed) {
-        if (Status status = base_->UpdateFixedHeader(staged.number, rewritten.fixed); !status.ok()) {
-          book_.Fail(staged, "cannot rewrite it (" + status.reason() + ")");
-        }
+        marks.emplace_back(staged.number, rewritten.fixed);
+        marking.push_back(&staged);
       }
     } else if (staged.change.action == Action::kDelete) {
       if (Status status = base_->DeleteMessage(staged.number); !status.ok()) {
         book_.Fail(staged, "cannot delete it (" + status.reason() + ")");
       }
+    }
+  }
+  if (!marks.empty()) {
+    std::vector<Status> results;
+    base_->UpdateFixedHeaders(marks, results);
+    for (std::size_t i = 0; i < marking.size(); ++i) {
+      if (!results[i].ok()) book_.Fail(*marking[i], "cannot rewrite it (" + results[i].reason() + ")");
     }
   }
   if (grown.empty()) return;

@@ -151,6 +151,9 @@ bool MsgArea::Snapshot(std::size_t& count, std::string& reason) {
   // A dry run leaves even a killed run's temporary files where they are.
   if (!area_.TakeSnapshot(snapshot_, reason, !dryRun_)) return false;
   count = snapshot_.size();
+  // Room for a change of every message at once, reserved rather than grown
+  // (each growth copies every change staged so far).
+  if (!dryRun_) staged_.reserve(count);
   return true;
 }
 
@@ -185,8 +188,13 @@ void MsgArea::Stage(modulehost::Change change) {
     staged_.push_back(std::move(staged));
     return;
   }
-  staged.held = held_;
-  stagedBytes_ += held_.stored.text.size() + held_.stored.tail.size();
+  // The message as read is wanted only by a change that touches it: a batch
+  // of thousands of messages kept whole would be memory the run fills page
+  // by page for nothing.
+  if (staged.change.action != Action::kKeep) {
+    staged.held = held_;
+    stagedBytes_ += held_.stored.text.size() + held_.stored.tail.size();
+  }
   const std::time_t now = std::time(nullptr);
   for (const modulehost::Notice& notice : staged.change.notices) {
     staged.notices.push_back(ComposeNotice(notice.header, notice.text, book_.TakeSerial(now), now));
@@ -257,8 +265,10 @@ std::vector<ChangeResult> MsgArea::Commit() {
   // 4. Then the messages themselves. Their new names need not wait for the
   // notices' names to be on the disk: the journal holds every notice, and a
   // run that finds a message marked or gone without its notice stores it.
+  bool changedAny = wroteAny;
   for (Staged& staged : staged_) {
     if (!staged.ok()) continue;
+    changedAny = changedAny || staged.change.action != Action::kKeep;
     const AreaEntry& entry = snapshot_.at(staged.change.index);
     int error = 0;
     // By the name it read, on the file it read: a tool that renumbered the
@@ -280,8 +290,10 @@ std::vector<ChangeResult> MsgArea::Commit() {
       if (error != 0) book_.Fail(staged, "cannot delete it (" + Reason(error) + ")");
     }
   }
-  // One sync for the names and the attribute words set in place.
-  if (const int error = area_.SyncData(); error != 0) {
+  // One sync for the names and the attribute words set in place (none for a
+  // batch that changed nothing: a sync of the whole file system waits for
+  // every other program's writes too).
+  if (const int error = changedAny ? area_.SyncData() : 0; error != 0) {
     for (Staged& staged : staged_) {
       if (staged.going()) book_.Fail(staged, "cannot make its changes durable (" + Reason(error) + ")");
     }

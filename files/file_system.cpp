@@ -37,6 +37,16 @@ class PosixNewFile final : public NewFile {
   PosixNewFile& operator=(const PosixNewFile&) = delete;
 
   int SetAccess(const FileAccess& access) override {
+    // A new file mostly has what it should already (the process's owner, the
+    // folder's group, a mode the umask left whole): one fstat then, rather
+    // than an fchown and an fchmod that change nothing and still dirty the
+    // inode.
+    struct stat status {};
+    if (::fstat(fd_, &status) == 0 && (!access.owner || status.st_uid == *access.owner) &&
+        (!access.group || status.st_gid == *access.group) &&
+        (status.st_mode & 07777) == static_cast<mode_t>(access.mode)) {
+      return 0;
+    }
     if (access.owner || access.group) {
       const uid_t owner = access.owner.value_or(static_cast<uid_t>(-1));
       const gid_t group = access.group.value_or(static_cast<gid_t>(-1));

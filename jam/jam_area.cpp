@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <ctime>
+#include <utility>
 
 #include "files/temporary_name.h"
 
@@ -252,8 +253,12 @@ std::size_t JamArea::Compose(StagedChange& staged, std::vector<std::string>& not
   const Entry& entry = snapshot_.at(staged.change.index);
   auto work = std::make_unique<Work>();
   work->number = entry.index.number;
-  work->header = *entry.header;
-  std::size_t bytes = static_cast<std::size_t>(SubfieldBytes(work->header.subfields));
+  std::size_t bytes = 0;
+  // The header as read is wanted only by a rewrite.
+  if (staged.change.action == Action::kRewrite) {
+    work->header = *entry.header;
+    bytes += static_cast<std::size_t>(SubfieldBytes(work->header.subfields));
+  }
   const std::time_t now = std::time(nullptr);
   for (const modulehost::Notice& notice : staged.change.notices) {
     work->notices.push_back(ComposeNotice(notice.header, notice.text, TakeSerial(now), now));
@@ -306,6 +311,8 @@ void JamArea::StoreNotices(const std::vector<StagedChange*>& going) {
 void JamArea::CarryOutActions(const std::vector<StagedChange*>& going) {
   std::vector<NewHeader> grown;
   std::vector<StagedChange*> growing;
+  std::vector<std::pair<std::uint32_t, FixedHeader>> marks;
+  std::vector<StagedChange*> marking;
   for (StagedChange* staged : going) {
     const Work& work = WorkOf<Work>(*staged);
     if (staged->change.action == Action::kRewrite) {
@@ -315,14 +322,22 @@ void JamArea::CarryOutActions(const std::vector<StagedChange*>& going) {
         grown.push_back(NewHeader{work.number, std::move(rewritten)});
         growing.push_back(staged);
       } else if (rewritten.fixed != work.header.fixed) {
-        if (Status status = base_->UpdateFixedHeader(work.number, rewritten.fixed); !status.ok()) {
-          Fail(*staged, "cannot rewrite it (" + status.reason() + ")");
-        }
+        marks.emplace_back(work.number, rewritten.fixed);
+        marking.push_back(staged);
       }
     } else if (staged->change.action == Action::kDelete) {
       if (Status status = base_->DeleteMessage(work.number); !status.ok()) {
         Fail(*staged, "cannot delete it (" + status.reason() + ")");
       }
+    }
+  }
+  // The marks in one call: the base header and the index read once, the
+  // base header written once.
+  if (!marks.empty()) {
+    std::vector<Status> results;
+    base_->UpdateFixedHeaders(marks, results);
+    for (std::size_t i = 0; i < marking.size(); ++i) {
+      if (!results[i].ok()) Fail(*marking[i], "cannot rewrite it (" + results[i].reason() + ")");
     }
   }
   if (grown.empty()) return;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -23,6 +24,8 @@ namespace {
 constexpr std::uint64_t kMaxFileBytes = 0xFFFFFFFFu;
 constexpr std::uint64_t kLastNumber = 0xFFFFFFFFu;
 constexpr auto kLockRetry = std::chrono::milliseconds(50);
+// How much of the .jhr Tidy reads at once.
+constexpr std::size_t kTidyWindow = std::size_t{1} << 20;
 
 std::string SystemReason(const std::string& what, const std::string& file, int error) {
   return what + " " + file + ": " + std::strerror(error);
@@ -505,6 +508,117 @@ Status MessageBase::UpdateFixedHeader(std::uint32_t number, const FixedHeader& f
   return WriteBaseHeader(base, activeChange);
 }
 
+Status MessageBase::UpdateFixedHeaders(const std::vector<std::pair<std::uint32_t, FixedHeader>>& updates,
+                                       std::vector<Status>& results) {
+  results.assign(updates.size(), Status::Ok());
+  Status first;
+  // A write that fails fails its own update; the rest go on after the base
+  // is tidied, as they would one call each.
+  for (std::size_t next = 0; next < updates.size();) {
+    if (Status status = UpdateFixedHeadersFrom(updates, next, results); !status.ok() && first.ok()) first = status;
+  }
+  return first;
+}
+
+Status MessageBase::UpdateFixedHeadersFrom(const std::vector<std::pair<std::uint32_t, FixedHeader>>& updates,
+                                           std::size_t& next, std::vector<Status>& results) {
+  const std::size_t from = next;
+  next = updates.size();
+  Status failed = ReadyToWrite();
+  BaseHeader base;
+  if (failed.ok()) failed = ReadBaseHeader(base);
+  std::uint64_t jhrSize = 0, jdxSize = 0;
+  if (failed.ok()) failed = FileSize(jhr_, ".jhr", jhrSize);
+  if (failed.ok()) failed = FileSize(jdx_, ".jdx", jdxSize);
+  if (failed.ok() && jdxSize > kMaxIndexBytes) {
+    failed = Status::Damaged(".jdx of " + Number(jdxSize) + " bytes, more than " + Number(kMaxIndexBytes));
+  }
+  std::vector<std::uint8_t> index;
+  if (failed.ok()) {
+    index.resize(static_cast<std::size_t>(jdxSize - jdxSize % kIndexRecordSize));
+    failed = ReadExactly(jdx_, ".jdx", 0, index);
+  }
+  if (!failed.ok()) {
+    for (std::size_t i = from; i < updates.size(); ++i) results[i] = failed;
+    return failed;
+  }
+  std::set<std::uint32_t> numbers;
+  std::int64_t active = 0;
+  bool wrote = false;
+  for (std::size_t i = from; i < updates.size(); ++i) {
+    const auto& [number, fixed] = updates[i];
+    Status& result = results[i];
+    if (!numbers.insert(number).second) {
+      result = Status::Refused(About(number) + "given two new headers at once");
+      continue;
+    }
+    // The checks ReadStoredHeader makes, on the fixed part alone: the
+    // subfields stay as they are.
+    if (number < base.baseMsgNum || std::uint64_t{number} - base.baseMsgNum >= index.size() / kIndexRecordSize) {
+      result = Status::NotFound("no message " + Number(number));
+      continue;
+    }
+    const std::size_t slot = static_cast<std::size_t>(number - base.baseMsgNum) * kIndexRecordSize;
+    const IndexRecord record =
+        DecodeIndexRecord(std::span<const std::uint8_t, kIndexRecordSize>(index.data() + slot, kIndexRecordSize));
+    if (!record.hasHeader()) {
+      result = Status::NotFound(About(number) + "deleted");
+      continue;
+    }
+    if (record.hdrOffset < kBaseHeaderSize || std::uint64_t{record.hdrOffset} + kFixedHeaderSize > jhrSize) {
+      result = Status::Damaged(About(number) + "index points outside the headers (HdrOffset " +
+                               Number(record.hdrOffset) + ", .jhr holds " + Number(jhrSize) + " bytes)");
+      continue;
+    }
+    std::array<std::uint8_t, kFixedHeaderSize> bytes{};
+    if (result = ReadExactly(jhr_, ".jhr", record.hdrOffset, bytes); !result.ok()) continue;
+    FixedHeader stored;
+    std::uint32_t subfieldLen = 0;
+    std::string reason;
+    if (!DecodeFixedHeader(bytes, stored, subfieldLen, reason)) {
+      result = Status::Damaged(About(number) + reason);
+      continue;
+    }
+    if (subfieldLen > kMaxSubfieldLen ||
+        std::uint64_t{record.hdrOffset} + kFixedHeaderSize + subfieldLen > jhrSize) {
+      result = Status::Damaged(About(number) + "subfields run past .jhr (SubfieldLen " + Number(subfieldLen) + ")");
+      continue;
+    }
+    if (stored.messageNumber != number) {
+      result = Status::Damaged(About(number) + "the index points at the header of message " +
+                               std::to_string(stored.messageNumber));
+      continue;
+    }
+    FixedHeader changed = fixed;
+    changed.revision = stored.revision;
+    changed.messageNumber = stored.messageNumber;
+    changed.txtOffset = stored.txtOffset;
+    changed.txtLen = stored.txtLen;
+    if (Status status = Write(jhr_, ".jhr", record.hdrOffset, EncodeFixedHeader(changed, subfieldLen));
+        !status.ok()) {
+      result = status;
+      next = i + 1;
+      if (wrote) {
+        if (Status counted = WriteBaseHeader(base, active); !counted.ok()) {
+          for (std::size_t j = next; j < updates.size(); ++j) results[j] = counted;
+          next = updates.size();
+        }
+      }
+      return status;
+    }
+    wrote = true;
+    active += stored.deleted() == changed.deleted() ? 0 : changed.deleted() ? -1 : 1;
+  }
+  if (!wrote) return Status::Ok();
+  if (Status status = WriteBaseHeader(base, active); !status.ok()) {
+    for (std::size_t i = from; i < updates.size(); ++i) {
+      if (results[i].ok()) results[i] = status;
+    }
+    return status;
+  }
+  return Status::Ok();
+}
+
 Status MessageBase::ReplaceHeader(std::uint32_t number, HeaderRecord header) {
   std::vector<NewHeader> one(1);
   one[0].number = number;
@@ -641,33 +755,58 @@ Status MessageBase::Tidy(std::vector<std::string>& repairs) {
     if (record.hasHeader()) inUse.insert(record.hdrOffset);
   }
 
-  // Every header in turn, each bounded by the file before it is used.
+  // Every header in turn, each bounded by the file before it is used; the
+  // .jhr read in large pieces, not a header at a time.
   struct Walked {
     std::uint64_t at;
     FixedHeader fixed;
     std::uint32_t subfieldLen;
-    bool kept;  // in use, or Deleted already
+    bool kept;      // in use, or Deleted already
+    bool readable;  // its subfields decode too, as ReadHeader wants them
   };
   std::vector<Walked> walked;
   std::uint64_t at = kBaseHeaderSize;
   std::string tear;  // why the walk stopped before the end, if it did
+  std::vector<std::uint8_t> window;
+  std::uint64_t windowAt = 0;
+  // The bytes [from, from + size) of the .jhr, all within jhrSize.
+  const auto bytesAt = [&](std::uint64_t from, std::size_t size, std::span<const std::uint8_t>& bytes) -> Status {
+    if (from < windowAt || from + size > windowAt + window.size()) {
+      const std::uint64_t length = std::min<std::uint64_t>(jhrSize - from, std::max<std::size_t>(size, kTidyWindow));
+      window.resize(static_cast<std::size_t>(length));
+      windowAt = from;
+      if (Status status = ReadExactly(jhr_, ".jhr", from, window); !status.ok()) return status;
+    }
+    bytes = std::span<const std::uint8_t>(window).subspan(static_cast<std::size_t>(from - windowAt), size);
+    return Status::Ok();
+  };
   while (at < jhrSize) {
     if (jhrSize - at < kFixedHeaderSize) {
       tear = "a header cut short";
       break;
     }
-    std::array<std::uint8_t, kFixedHeaderSize> bytes{};
-    if (Status status = ReadExactly(jhr_, ".jhr", at, bytes); !status.ok()) return status;
-    Walked header{at, {}, 0, false};
+    std::span<const std::uint8_t> bytes;
+    if (Status status = bytesAt(at, kFixedHeaderSize, bytes); !status.ok()) return status;
+    Walked header{at, {}, 0, false, false};
     if (!DecodeFixedHeader(bytes, header.fixed, header.subfieldLen, tear)) break;
     if (header.subfieldLen > kMaxSubfieldLen || header.subfieldLen > jhrSize - at - kFixedHeaderSize) {
       tear = "subfields cut short";
       break;
     }
     header.kept = header.fixed.deleted() || inUse.count(at) != 0;
+    if (inUse.count(at) != 0) {
+      std::span<const std::uint8_t> subfieldBytes;
+      if (Status status = bytesAt(at + kFixedHeaderSize, header.subfieldLen, subfieldBytes); !status.ok()) {
+        return status;
+      }
+      std::vector<Subfield> subfields;
+      std::string ignored;
+      header.readable = DecodeSubfields(subfieldBytes, subfields, ignored);
+    }
     walked.push_back(header);
     at += kFixedHeaderSize + header.subfieldLen;
   }
+  window = {};
   const std::uint64_t walkedTo = at;
   // Nothing in use at or behind `cut` (the end of the last header kept) may go.
   std::uint64_t cut = kBaseHeaderSize;
@@ -714,8 +853,35 @@ Status MessageBase::Tidy(std::vector<std::string>& repairs) {
     if (Status status = Truncate(jdt_, ".jdt", textEnd); !status.ok()) return status;
     repairs.push_back(".jdt: " + Number(jdtSize - textEnd) + " bytes no header uses cut off");
   }
+  // ActiveMsgs counted again from the walk, as RecountActive counts: every
+  // index record that points at a header, unless that header is Deleted; one
+  // that cannot be read is counted (nobody deleted it). Only a record that
+  // points at no header the walk found is read on its own.
+  std::map<std::uint64_t, const Walked*> byOffset;
+  for (const Walked& header : walked) {
+    if (header.at < jhrSize) byOffset.emplace(header.at, &header);
+  }
+  const std::uint64_t slots = index.size() / kIndexRecordSize;
+  if (slots > 0 && base.baseMsgNum + (slots - 1) > kLastNumber) {
+    return Status::Damaged(".jdx holds " + Number(slots) + " slots, more numbers than are left above BaseMsgNum " +
+                           Number(base.baseMsgNum));
+  }
   std::uint32_t active = 0;
-  if (Status status = RecountActive(active); !status.ok()) return status;
+  for (std::size_t slot = 0; slot < slots; ++slot) {
+    const IndexRecord record = DecodeIndexRecord(
+        std::span<const std::uint8_t, kIndexRecordSize>(index.data() + slot * kIndexRecordSize, kIndexRecordSize));
+    if (!record.hasHeader()) continue;
+    if (const auto found = byOffset.find(record.hdrOffset); found != byOffset.end()) {
+      if (!found->second->readable || !found->second->fixed.deleted()) ++active;
+      continue;
+    }
+    HeaderRecord header;
+    const IndexEntry entry{static_cast<std::uint32_t>(base.baseMsgNum + slot), record};
+    if (!ReadHeader(entry, header).ok() || !header.fixed.deleted()) ++active;
+  }
+  if (active != base.activeMsgs) {
+    if (Status status = WriteBaseHeader(base, std::int64_t{active} - base.activeMsgs); !status.ok()) return status;
+  }
   if (Status status = Sync(); !status.ok()) return status;
   interrupted_ = false;
   return Status::Ok();

@@ -152,6 +152,16 @@ class MessageBase {
   // set, +1 when it is newly cleared; ModCounter+1.
   Status UpdateFixedHeader(std::uint32_t number, const FixedHeader& fixed);
 
+  // UpdateFixedHeader for several messages (each number once), under one
+  // reading of the base header and the index and one base header written
+  // (ModCounter+1): each header's fixed part is read and written once.
+  // `results` answers each update in order (kNotFound, kDamaged for that
+  // message alone; a write that fails for that update alone: the base is
+  // tidied, as by any write call after a failure, and the rest go on). The
+  // call answers the first write that failed.
+  Status UpdateFixedHeaders(const std::vector<std::pair<std::uint32_t, FixedHeader>>& updates,
+                            std::vector<Status>& results);
+
   // Gives message `number` a new header of any size: the header is appended to
   // .jhr, the .jdx slot is pointed at it (UserCRC of its RECEIVERNAME), and the
   // old header is marked Deleted with TxtLen 0, so that a packer frees no text
@@ -222,6 +232,10 @@ class MessageBase {
   Status ReadStoredHeader(const BaseHeader& base, std::uint32_t number, std::uint64_t& slotOffset,
                           IndexRecord& record, HeaderRecord& header, std::uint32_t& subfieldLen) const;
   Status WriteBaseHeader(BaseHeader header, std::int64_t activeChange);
+  // UpdateFixedHeaders from update `next` on, until a write fails: `next`
+  // answers where to go on.
+  Status UpdateFixedHeadersFrom(const std::vector<std::pair<std::uint32_t, FixedHeader>>& updates, std::size_t& next,
+                                std::vector<Status>& results);
 
   std::string path_;
   Access access_;

@@ -102,7 +102,11 @@ bool JournaledArea::CompleteEarlierChange(const ChangeIntent& intent) {
 
 bool JournaledArea::Snapshot(std::size_t& count, std::string& reason) {
   // A dry run leaves even a killed run's temporary files where they are.
-  return ListMessages(!dryRun_, count, reason);
+  if (!ListMessages(!dryRun_, count, reason)) return false;
+  // Room for a change of every message at once, reserved rather than grown
+  // (each growth moves every change staged so far).
+  if (!dryRun_) staged_.reserve(count);
+  return true;
 }
 
 bool JournaledArea::Read(std::size_t index, AreaMessage& message, std::string& reason) {

@@ -155,8 +155,14 @@ bool MsgArea::ReadMessage(std::size_t index, modulehost::AreaMessage& message, s
 
 std::size_t MsgArea::Compose(StagedChange& staged, std::vector<std::string>& notices) {
   auto work = std::make_unique<Work>();
-  work->held = held_;
-  std::size_t bytes = held_.stored.text.size() + held_.stored.tail.size();
+  std::size_t bytes = 0;
+  // The message as read is wanted only by a change that touches it: a batch
+  // of thousands of messages kept whole would be memory the run fills page
+  // by page for nothing.
+  if (staged.change.action != Action::kKeep) {
+    work->held = held_;
+    bytes += held_.stored.text.size() + held_.stored.tail.size();
+  }
   const std::time_t now = std::time(nullptr);
   for (const modulehost::Notice& notice : staged.change.notices) {
     work->notices.push_back(ComposeNotice(notice.header, notice.text, TakeSerial(now), now));

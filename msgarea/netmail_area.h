@@ -103,7 +103,11 @@ class NetmailArea {
   // durable (one fsync of the directory for many changes). 0 or an errno value.
   int Sync();
   // Makes the data of every file written so far durable, in one call.
-  int SyncData() { return files_.SyncFileSystem(directory_); }
+  int SyncData() {
+    const int error = files_.SyncFileSystem(directory_);
+    if (error == 0) unsynced_ = false;  // the folder's names too: Sync has nothing left to do
+    return error;
+  }
 
  private:
   // Sets the file of a symbolic link's entry, or says why it has none.

@@ -244,6 +244,37 @@ TEST(MessageBaseTest, FixedHeaderUpdateKeepsNumberTextAndSubfields) {
   EXPECT_EQ(Read(*base, 2).text, "Text 2\r");
 }
 
+// Many marks in one call: each message answered on its own (a deleted slot,
+// a number past the index), the others changed as one call each would
+// change them, ActiveMsgs moved by all and ModCounter raised once.
+TEST(MessageBaseTest, BatchFixedHeaderUpdateAnswersEachMessageAndCountsOnce) {
+  JamFixture fixture;
+  fixture.Make(3);
+  auto base = fixture.Open();
+  ASSERT_TRUE(base->Lock().ok());
+  ASSERT_TRUE(base->DeleteMessage(2).ok());
+  const BaseHeader before = BaseOf(*base);
+  const Message one = Read(*base, 1), three = Read(*base, 3);
+  FixedHeader sent = one.header.fixed, deleted = three.header.fixed;
+  sent.attribute |= kAttrSent | kAttrOrphan;
+  sent.txtLen = 0;  // kept as stored
+  deleted.attribute |= kAttrDeleted;
+  std::vector<Status> results;
+  ASSERT_TRUE(base->UpdateFixedHeaders({{1, sent}, {2, sent}, {9, sent}, {3, deleted}}, results).ok());
+  ASSERT_EQ(results.size(), 4u);
+  EXPECT_TRUE(results[0].ok()) << results[0].reason();
+  EXPECT_EQ(results[1].kind(), Status::Kind::kNotFound);
+  EXPECT_EQ(results[2].kind(), Status::Kind::kNotFound);
+  EXPECT_TRUE(results[3].ok()) << results[3].reason();
+  const Message after = Read(*base, 1);
+  EXPECT_EQ(after.header.fixed.attribute, one.header.fixed.attribute | kAttrSent | kAttrOrphan);
+  EXPECT_EQ(after.header.subfields, one.header.subfields);
+  EXPECT_EQ(after.text, one.text);
+  const BaseHeader counted = BaseOf(*base);
+  EXPECT_EQ(counted.modCounter, before.modCounter + 1);
+  EXPECT_EQ(counted.activeMsgs, before.activeMsgs - 1);
+}
+
 TEST(MessageBaseTest, GrownHeaderIsAppendedAndTheOldOneRetired) {
   JamFixture fixture;
   fixture.Make(2);

@@ -107,6 +107,12 @@ TEST_F(IndexHeldOpen, AReaderThatDoesNotShareDeletionKeepsTheOldIndexWholeAndThe
   EXPECT_FALSE(Lists(1));
 }
 
+// 64-bit Windows only: under the 32-bit Wine that qemu-i386 runs, this
+// test's second thread beside the compile's own made the program fail now
+// and then (a rename answered "Bad file descriptor", then the emulator
+// crashed), which real Windows threads are not known to do. The 32-bit build
+// runs the compile's own thread in the case above.
+#ifdef _WIN64
 // listgate.dll opens the index sharing its deletion, for one lookup. Wine,
 // like Windows without POSIX rename semantics (before Windows 10 1809, or
 // not on NTFS), still refuses to replace a file while it is open: the
@@ -127,6 +133,8 @@ TEST_F(IndexHeldOpen, AReaderThatLetsGoWithinTheRetriesIsWaitedFor) {
   EXPECT_TRUE(Lists(5));
   EXPECT_EQ(LeftOvers(), std::vector<std::string>{});
 }
+
+#endif  // _WIN64
 
 }  // namespace
 }  // namespace listgate::compiler

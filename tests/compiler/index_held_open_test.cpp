@@ -31,12 +31,6 @@ std::string ListOf(int node) {
                                      std::to_string(node) + ",System,Bonn,Sysop,-Unpublished-,300\r\n");
 }
 
-DWORD WINAPI CloseLater(void* handle) {
-  ::Sleep(300);
-  ::CloseHandle(static_cast<HANDLE>(handle));
-  return 0;
-}
-
 class IndexHeldOpen : public ::testing::Test {
  protected:
   // Compiles the list of `node` into the folder; the error text, or empty.
@@ -113,6 +107,12 @@ TEST_F(IndexHeldOpen, AReaderThatDoesNotShareDeletionKeepsTheOldIndexWholeAndThe
 // crashed), which real Windows threads are not known to do. The 32-bit build
 // runs the compile's own thread in the case above.
 #ifdef _WIN64
+DWORD WINAPI CloseLater(void* handle) {
+  ::Sleep(300);
+  ::CloseHandle(static_cast<HANDLE>(handle));
+  return 0;
+}
+
 // listgate.dll opens the index sharing its deletion, for one lookup. Wine,
 // like Windows without POSIX rename semantics (before Windows 10 1809, or
 // not on NTFS), still refuses to replace a file while it is open: the

@@ -1,7 +1,5 @@
 #include "msgarea/kludges.h"
 
-#include <functional>
-
 #include "fidonet/address.h"
 #include "fidonet/numbers.h"
 
@@ -19,20 +17,27 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// Calls `visit(lineStart, lineEnd)` for each line. A line ends at a CR, at an
-// LF or at the end of the text, so that texts with CR, LF or CR LF line ends
-// all read alike; lineEnd is the position of that CR or LF (or the end).
-// LFs at the start of a line are not part of it: the LF of a CR LF pair, or
-// an empty line.
-void ForEachLine(std::string_view text, const std::function<void(std::size_t, std::size_t)>& visit) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    while (start < text.size() && text[start] == '\n') ++start;
+// Calls `visit(lineStart, lineEnd)` for each control line: a line that
+// starts with SOH. A line ends at a CR, at an LF or at the end of the text, so
+// that texts with CR, LF or CR LF line ends all read alike; lineEnd is the
+// position of that CR or LF (or the end). LFs at the start of a line are not
+// part of it (the LF of a CR LF pair, or an empty line), so an SOH starts a
+// line exactly when it is the text's first byte or follows a CR or an LF.
+// Only the SOHs are sought (memchr): a text of a few control lines and a
+// long body costs a pass at memory speed, not a test of every byte.
+template <typename Visit>
+void ForEachControlLine(std::string_view text, const Visit& visit) {
+  std::size_t at = 0;
+  while ((at = text.find(kSoh, at)) != std::string_view::npos) {
+    if (at != 0 && text[at - 1] != '\r' && text[at - 1] != '\n') {
+      ++at;  // inside a line
+      continue;
+    }
     // A plain scan: find_first_of calls memchr on its set for every byte.
-    std::size_t end = start;
+    std::size_t end = at + 1;
     while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-    visit(start, end);
-    start = end + 1;
+    visit(at, end);
+    at = end;
   }
 }
 
@@ -48,9 +53,8 @@ std::optional<std::string_view> ControlArgument(std::string_view line, std::stri
 
 Kludges ReadKludges(std::string_view text) {
   Kludges kludges;
-  ForEachLine(text, [&](std::size_t start, std::size_t end) {
+  ForEachControlLine(text, [&](std::size_t start, std::size_t end) {
     const std::string_view line = text.substr(start, end - start);
-    if (line.empty() || line[0] != kSoh) return;
     if (const auto intl = ControlArgument(line, "INTL")) {
       const std::size_t blank = intl->find_first_of(" \t");
       if (blank == std::string_view::npos) return;
@@ -80,7 +84,7 @@ std::string WithDestPoint(std::string_view text, std::uint16_t point) {
   const std::string line = point == 0 ? std::string() : "\x01TOPT " + std::to_string(point);
   bool replaced = false;
   std::size_t copied = 0;
-  ForEachLine(text, [&](std::size_t start, std::size_t end) {
+  ForEachControlLine(text, [&](std::size_t start, std::size_t end) {
     if (!ControlArgument(text.substr(start, end - start), "TOPT")) return;
     result.append(text.substr(copied, start - copied));
     if (!replaced && point != 0) result += line + (end < text.size() ? text[end] : '\r');  // a second TOPT line goes

@@ -35,6 +35,37 @@ TEST(KludgesTest, ReadsOnlyControlLines) {
   EXPECT_EQ(kludges.fromPoint, 0);
 }
 
+// Only an SOH that begins a line begins a control line: the first byte of
+// the text, or one after a CR or an LF (blank lines and the LF of a CR LF
+// pair included); an SOH inside a line is text.
+TEST(KludgesTest, OnlyAnSohThatBeginsALineBeginsAControlLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::uint16_t toPoint;
+  };
+  const Case cases[] = {
+      {"first byte", "\x01TOPT 7\rBody\r", 7},
+      {"after CR", "Body\r\x01TOPT 7\r", 7},
+      {"after LF", "Body\n\x01TOPT 7\n", 7},
+      {"after CR LF", "Body\r\n\x01TOPT 7\r\n", 7},
+      {"after blank lines", "\n\n\r\r\x01TOPT 7", 7},
+      {"inside a line", "Body \x01TOPT 7\r", 0},
+      {"inside a control line", "\x01PID: x \x01TOPT 7\r", 0},
+      {"behind a tab", "\t\x01TOPT 7\r", 0},
+      {"a later one counts", "x\x01TOPT 5\r\x01TOPT 7\r", 7},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadKludges(c.text).toPoint, c.toPoint) << c.name;
+    // A rewrite changes the same line that was read, and no other.
+    const std::string rewritten = WithDestPoint(c.text, 0);
+    EXPECT_EQ(ReadKludges(rewritten).toPoint, 0) << c.name;
+    if (c.toPoint == 0) {
+      EXPECT_EQ(rewritten, c.text) << c.name;
+    }
+  }
+}
+
 // Split at CR only, a text with LF line ends was one long line: its INTL
 // line named no second address, so both zones fell back to ours.
 TEST(KludgesTest, KludgesOfTextsWithLfOrCrLfLineEndsAreRead) {

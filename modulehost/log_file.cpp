@@ -1,5 +1,6 @@
 #include "modulehost/log_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,23 +43,54 @@ int OpenLog(const std::string& path) {
 
 }  // namespace
 
-std::string FormatLogLine(std::string_view line, std::time_t now) {
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  char mark = line.empty() ? ' ' : line.front();
-  if (static_cast<unsigned char>(mark) < 0x20) mark = ' ';
-  std::string_view text = line.empty() ? line : line.substr(1);
+namespace {
 
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  const std::string_view month = fidonet::kMonthNames[local.tm_mon >= 0 && local.tm_mon < 12 ? static_cast<std::size_t>(local.tm_mon) : 0];
-  std::snprintf(stamp, sizeof stamp, "%c %02d %.3s %02d:%02d:%02d ", mark, local.tm_mday, month.data(), local.tm_hour,
-                local.tm_min, local.tm_sec);
-  std::string result = stamp;
-  result += kProgramId;
-  result += ' ';
-  for (const char c : text) result += (c == '\r' || c == '\n') ? ' ' : c;
-  result += '\n';
+// "DD Mon HH:MM:SS " for `now`: worked out once a second, not for each line
+// (a run writes several lines per message, and localtime_r and snprintf
+// cost more than the rest of the line together).
+std::string_view StampOf(std::time_t now) {
+  thread_local std::time_t stampedAt = 0;
+  thread_local char stamp[32];
+  thread_local std::size_t length = 0;
+  if (length == 0 || now != stampedAt) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string_view month =
+        fidonet::kMonthNames[local.tm_mon >= 0 && local.tm_mon < 12 ? static_cast<std::size_t>(local.tm_mon) : 0];
+    const int written = std::snprintf(stamp, sizeof stamp, "%02d %.3s %02d:%02d:%02d ", local.tm_mday, month.data(),
+                                      local.tm_hour, local.tm_min, local.tm_sec);
+    length = written > 0 ? std::min(static_cast<std::size_t>(written), sizeof stamp - 1) : 0;
+    stampedAt = now;
+  }
+  return {stamp, length};
+}
+
+std::string_view WithoutLineEnd(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+// Appends the line of `mark` and `text` (its line end already dropped).
+void AppendLogLine(std::string& out, char mark, std::string_view text, std::time_t now) {
+  if (static_cast<unsigned char>(mark) < 0x20) mark = ' ';
+  out += mark;
+  out += ' ';
+  out += StampOf(now);
+  out += kProgramId;
+  out += ' ';
+  const std::size_t textAt = out.size();
+  out += text;
+  std::replace_if(out.begin() + static_cast<std::ptrdiff_t>(textAt), out.end(),
+                  [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  out += '\n';
+}
+
+}  // namespace
+
+std::string FormatLogLine(std::string_view line, std::time_t now) {
+  line = WithoutLineEnd(line);
+  std::string result;
+  AppendLogLine(result, line.empty() ? ' ' : line.front(), line.empty() ? line : line.substr(1), now);
   return result;
 }
 
@@ -73,13 +105,29 @@ LogFile::~LogFile() {
 }
 
 void LogFile::Write(std::string_view line) {
-  const std::string formatted = FormatLogLine(line, std::time(nullptr));
-  if (formatted.front() == '!') alerts_.push_back(formatted);
-  if (held_) {
-    waiting_ += formatted;
+  line = WithoutLineEnd(line);
+  if (line.empty()) {
+    Write(' ', line);
   } else {
-    WriteOut(formatted);
+    Write(line.front(), line.substr(1));
   }
+}
+
+// The same line as Write(mark + text): a mark that is a line end leaves the
+// line empty there, and the blank mark here.
+void LogFile::Write(char mark, std::string_view text) {
+  text = WithoutLineEnd(text);
+  const std::time_t now = std::time(nullptr);
+  if (held_) {
+    const std::size_t at = waiting_.size();
+    AppendLogLine(waiting_, mark, text, now);
+    if (waiting_[at] == '!') alerts_.push_back(waiting_.substr(at));
+    return;
+  }
+  std::string formatted;
+  AppendLogLine(formatted, mark, text, now);
+  if (formatted.front() == '!') alerts_.push_back(formatted);
+  WriteOut(formatted);
 }
 
 void LogFile::Flush() {

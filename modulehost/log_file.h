@@ -31,7 +31,8 @@ class LogFile {
   // whole lines, so that lines of programs sharing the log never mix. Lines
   // the log cannot take (a full disk) go to standard error instead.
   void Write(std::string_view line);
-  void Write(char mark, std::string_view text) { Write(std::string(1, mark) + std::string(text)); }
+  // The same as Write(mark + text), without joining them first.
+  void Write(char mark, std::string_view text);
 
   // While held, lines wait and go out together at Flush (the lines of one
   // message in one write()).

@@ -14,17 +14,19 @@ std::string gLastText;
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
+// The mark HostLine gives a module's line (not empty).
+char HostMark(std::string_view line) {
+  if (StartsWith(line, "!Remapped: ")) return '+';
+  if (StartsWith(line, "!Remapped crash mail ")) return '*';
+  if (StartsWith(line, "@")) return ':';
+  return line.front();
+}
+
 }  // namespace
 
 std::string HostLine(std::string_view moduleLine) {
   std::string line(moduleLine);
-  if (StartsWith(line, "!Remapped: ")) {
-    line[0] = '+';
-  } else if (StartsWith(line, "!Remapped crash mail ")) {
-    line[0] = '*';
-  } else if (StartsWith(line, "@")) {
-    line[0] = ':';
-  }
+  if (!line.empty()) line[0] = HostMark(line);
   return line;
 }
 
@@ -38,8 +40,14 @@ ModuleLogRoute::~ModuleLogRoute() { gRoute = nullptr; }
 std::int32_t ModuleLogRoute::Line(const char* line) {
   if (line == nullptr || gRoute == nullptr) return 0;
   const std::string_view text(line, strnlen(line, kLongestLine));
-  gRoute->Write(HostLine(text));
-  gLastText = std::string(text.empty() ? text : text.substr(1));
+  // Mark and text apart: the same line as HostLine's, without a copy of it.
+  if (text.empty()) {
+    gRoute->Write(text);
+  } else {
+    gRoute->Write(HostMark(text), text.substr(1));
+  }
+  gLastText.assign(text.empty() ? text : text.substr(1));  // in the capacity it has
+
   return 0;
 }
 

@@ -107,8 +107,11 @@ bool IsExempt(const NodeAddress& address) {
 
 void LogAddress(const char* end, bool listed, const NodeAddress& address) {
   if (State().quiet) return;
-  LogLine("@%s %s address %u:%u/%u", listed ? "listed" : "UNLISTED", end, unsigned{address.zone},
-          unsigned{address.net}, unsigned{address.node});
+  // Two of these lines a message: put together without a format.
+  LogText line;
+  line << (listed ? "@listed " : "@UNLISTED ") << end << " address " << unsigned{address.zone} << ":"
+       << unsigned{address.net} << "/" << unsigned{address.node};
+  line.Send();
 }
 
 // One end of the message: exempt (and then not looked up; the line names the

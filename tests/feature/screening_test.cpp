@@ -107,6 +107,18 @@ TEST_F(Screening, OutcomeOfTheTwoLookups) {
   EXPECT_EQ(host.area().OpenHandles(), 0);
 }
 
+// The address lines are put together digit by digit: numbers of one digit,
+// of five and a 0 show whole, as a format shows them.
+TEST_F(Screening, AddressLinesShowTheNumbersWhole) {
+  Netmail message;
+  message.header.orig = Address(65535, 65535, 65535);
+  message.header.dest = Address(0, 10, 0, 3);
+  EXPECT_EQ(host.Screen(message), 0);
+  const std::vector<std::string> expected = {"@UNLISTED orig address 65535:65535/65535",
+                                             "@UNLISTED dest address 0:10/0"};
+  EXPECT_EQ(host.log(), expected);
+}
+
 // Quiet silences the log and nothing else.
 TEST_F(Screening, QuietChangesNothingButTheLog) {
   host.Config({"ListGate", "Quiet"});

@@ -61,10 +61,14 @@ bool ParseStoredMessage(std::span<const std::uint8_t> bytes, StoredMessage& mess
     return false;
   }
   std::copy_n(bytes.begin(), kHeaderSize, message.header.begin());
-  const auto textBegin = bytes.begin() + kHeaderSize;
-  const auto textEnd = std::find(textBegin, bytes.end(), std::uint8_t{0});
-  message.text.assign(textBegin, textEnd);
-  message.tail.assign(textEnd, bytes.end());
+  // memchr and whole copies: a search and a copy a byte at a time cost more
+  // than the rest of the read.
+  const char* const textBegin = reinterpret_cast<const char*>(bytes.data()) + kHeaderSize;
+  const std::size_t room = bytes.size() - kHeaderSize;
+  const void* const nul = room == 0 ? nullptr : std::memchr(textBegin, 0, room);
+  const std::size_t textSize = nul == nullptr ? room : static_cast<std::size_t>(static_cast<const char*>(nul) - textBegin);
+  message.text.assign(textBegin, textSize);
+  message.tail.assign(textBegin + textSize, room - textSize);
   return true;
 }
 

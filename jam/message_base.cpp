@@ -26,6 +26,12 @@ constexpr std::uint64_t kLastNumber = 0xFFFFFFFFu;
 constexpr auto kLockRetry = std::chrono::milliseconds(50);
 // How much of the .jhr Tidy reads at once.
 constexpr std::size_t kTidyWindow = std::size_t{1} << 20;
+// What one read of a header takes: its fixed part and, behind it, room for
+// the subfields of any ordinary message.
+constexpr std::size_t kHeaderReadAhead = 1024;
+static_assert(kHeaderReadAhead >= kFixedHeaderSize);
+// A text up to this long is read without asking the size of .jdt first.
+constexpr std::uint32_t kTextReadWithoutSize = 64u * 1024;
 
 std::string SystemReason(const std::string& what, const std::string& file, int error) {
   return what + " " + file + ": " + std::strerror(error);
@@ -295,30 +301,53 @@ Status MessageBase::IndexSlot(const BaseHeader& base, std::uint32_t number, std:
 // A header at `hdrOffset`, every length checked against the .jhr's size before it is used.
 Status MessageBase::ReadHeaderAt(std::uint32_t number, std::uint32_t hdrOffset, HeaderRecord& header,
                                  std::uint32_t& subfieldLen) const {
-  std::uint64_t jhrSize = 0;
-  if (Status status = FileSize(jhr_, ".jhr", jhrSize); !status.ok()) return status;
   if (hdrOffset < kBaseHeaderSize) {
     return Status::Damaged(About(number) + "index points into the base header (HdrOffset " + Number(hdrOffset) + ")");
   }
-  if (std::uint64_t{hdrOffset} + kFixedHeaderSize > jhrSize) {
-    return Status::Damaged(About(number) + "index points past .jhr (HdrOffset " + Number(hdrOffset) + ", .jhr holds " +
-                           Number(jhrSize) + " bytes)");
+  // One read for the fixed part and, for all but unusual headers, every
+  // subfield behind it; the size of .jhr is asked only when the bytes are not
+  // all there, to say why, or before a read of subfields beyond these.
+  std::array<std::uint8_t, kHeaderReadAhead> first{};
+  std::size_t got = 0;
+  if (const int error = ops_.ReadAt(jhr_, hdrOffset, first, got); error != 0) {
+    return Status::System(SystemReason("cannot read", path_ + ".jhr", error));
   }
-  std::array<std::uint8_t, kFixedHeaderSize> fixed{};
-  if (Status status = ReadExactly(jhr_, ".jhr", hdrOffset, fixed); !status.ok()) return status;
+  if (got < kFixedHeaderSize) {
+    std::uint64_t jhrSize = 0;
+    if (Status status = FileSize(jhr_, ".jhr", jhrSize); !status.ok()) return status;
+    if (std::uint64_t{hdrOffset} + kFixedHeaderSize > jhrSize) {
+      return Status::Damaged(About(number) + "index points past .jhr (HdrOffset " + Number(hdrOffset) +
+                             ", .jhr holds " + Number(jhrSize) + " bytes)");
+    }
+    return Status::Damaged(std::string(".jhr ends at byte ") + Number(std::uint64_t{hdrOffset} + got));
+  }
   std::string reason;
-  if (!DecodeFixedHeader(fixed, header.fixed, subfieldLen, reason)) return Status::Damaged(About(number) + reason);
+  if (!DecodeFixedHeader(std::span<const std::uint8_t>(first.data(), kFixedHeaderSize), header.fixed, subfieldLen,
+                         reason)) {
+    return Status::Damaged(About(number) + reason);
+  }
   if (subfieldLen > kMaxSubfieldLen) {
     return Status::Damaged(About(number) + "SubfieldLen " + Number(subfieldLen) + " is larger than " +
                            Number(kMaxSubfieldLen));
   }
   const std::uint64_t subfieldsAt = std::uint64_t{hdrOffset} + kFixedHeaderSize;
-  if (subfieldsAt + subfieldLen > jhrSize) {
-    return Status::Damaged(About(number) + "subfields run past .jhr (SubfieldLen " + Number(subfieldLen) +
-                           " at HdrOffset " + Number(hdrOffset) + ", .jhr holds " + Number(jhrSize) + " bytes)");
+  const std::size_t inHand = std::min<std::size_t>(subfieldLen, got - kFixedHeaderSize);
+  if (inHand < subfieldLen) {
+    std::uint64_t jhrSize = 0;
+    if (Status status = FileSize(jhr_, ".jhr", jhrSize); !status.ok()) return status;
+    if (subfieldsAt + subfieldLen > jhrSize) {
+      return Status::Damaged(About(number) + "subfields run past .jhr (SubfieldLen " + Number(subfieldLen) +
+                             " at HdrOffset " + Number(hdrOffset) + ", .jhr holds " + Number(jhrSize) + " bytes)");
+    }
   }
   std::vector<std::uint8_t> subfields(subfieldLen);
-  if (Status status = ReadExactly(jhr_, ".jhr", subfieldsAt, subfields); !status.ok()) return status;
+  std::copy_n(first.begin() + kFixedHeaderSize, inHand, subfields.begin());
+  if (inHand < subfieldLen) {
+    if (Status status = ReadExactly(jhr_, ".jhr", subfieldsAt + inHand, std::span(subfields).subspan(inHand));
+        !status.ok()) {
+      return status;
+    }
+  }
   if (!DecodeSubfields(subfields, header.subfields, reason)) return Status::Damaged(About(number) + reason);
   return Status::Ok();
 }
@@ -390,15 +419,31 @@ Status MessageBase::ReadText(std::uint32_t number, const FixedHeader& fixed, std
   if (fixed.txtLen > kMaxTxtLen) {
     return Status::Damaged(About(number) + "TxtLen " + Number(fixed.txtLen) + " is larger than " + Number(kMaxTxtLen));
   }
-  std::uint64_t jdtSize = 0;
-  if (Status status = FileSize(jdt_, ".jdt", jdtSize); !status.ok()) return status;
-  if (std::uint64_t{fixed.txtOffset} + fixed.txtLen > jdtSize) {
+  const auto outside = [&](std::uint64_t jdtSize) {
     return Status::Damaged(About(number) + "text outside .jdt (TxtOffset " + Number(fixed.txtOffset) + ", TxtLen " +
                            Number(fixed.txtLen) + ", .jdt holds " + Number(jdtSize) + " bytes)");
+  };
+  std::uint64_t jdtSize = 0;
+  // A long text is held against the size of .jdt before its room is taken;
+  // an ordinary one is read at once, and the size asked only when the read
+  // comes up short, to say why.
+  const bool askFirst = fixed.txtLen > kTextReadWithoutSize;
+  if (askFirst) {
+    if (Status status = FileSize(jdt_, ".jdt", jdtSize); !status.ok()) return status;
+    if (std::uint64_t{fixed.txtOffset} + fixed.txtLen > jdtSize) return outside(jdtSize);
   }
   text.resize(fixed.txtLen);
   auto* bytes = reinterpret_cast<std::uint8_t*>(text.data());
-  return ReadExactly(jdt_, ".jdt", fixed.txtOffset, std::span(bytes, text.size()));
+  std::size_t got = 0;
+  if (const int error = ops_.ReadAt(jdt_, fixed.txtOffset, std::span(bytes, text.size()), got); error != 0) {
+    return Status::System(SystemReason("cannot read", path_ + ".jdt", error));
+  }
+  if (got == text.size()) return Status::Ok();
+  if (!askFirst) {
+    if (Status status = FileSize(jdt_, ".jdt", jdtSize); !status.ok()) return status;
+    if (std::uint64_t{fixed.txtOffset} + fixed.txtLen > jdtSize) return outside(jdtSize);
+  }
+  return Status::Damaged(std::string(".jdt ends at byte ") + Number(std::uint64_t{fixed.txtOffset} + got));
 }
 
 // The header message `number` has now, with its slot, for a change to it.

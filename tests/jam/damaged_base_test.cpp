@@ -113,6 +113,10 @@ TEST(DamagedBaseTest, EachDamageHasItsReason) {
        "text outside .jdt (TxtOffset 4294967295, TxtLen 7, .jdt holds {jdt} bytes)"},
       {".jdt cut", [](const JamFixture& f, const Layout&) { f.Resize(".jdt", 10); },
        "text outside .jdt (TxtOffset 7, TxtLen 7, .jdt holds 10 bytes)"},
+      // A long text is held against .jdt before it is read, a short one after.
+      {"TxtLen of the limit, far past .jdt",
+       [](const JamFixture& f, const Layout& l) { SetHeader(f, l, kTxtLenOffset, kMaxTxtLen); },
+       "text outside .jdt (TxtOffset {jdt-7}, TxtLen 16777216, .jdt holds {jdt} bytes)"},
       {"TxtLen over the limit",
        [](const JamFixture& f, const Layout& l) { SetHeader(f, l, kTxtLenOffset, kMaxTxtLen + 1); },
        "TxtLen 16777217 is larger than 16777216"},

@@ -39,6 +39,12 @@ std::string_view FieldText(const char (&field)[N]) {
   return std::string_view(field, strnlen(field, N));
 }
 
+// The field up to its first NUL, within its width, where it stands.
+std::string_view HeaderView(const RawHeader& header, std::size_t offset, std::size_t width) {
+  const char* field = reinterpret_cast<const char*>(header.data() + offset);
+  return std::string_view(field, strnlen(field, width));
+}
+
 bool IsStampPair(const RawHeader& header, std::size_t offset) {
   const DateStamp stamp{Word(header, offset), Word(header, offset + 2)};
   return IsValidStamp(stamp) && (stamp.date >> 9) >= 10;
@@ -89,6 +95,11 @@ bool HasDateStamps(const RawHeader& header) {
 }
 
 MessageHeader ModuleHeaderOf(const StoredMessage& message, std::uint16_t ourZone, std::time_t arrivedAt) {
+  return ModuleHeaderOf(message, ReadKludges(message.text), ourZone, arrivedAt);
+}
+
+MessageHeader ModuleHeaderOf(const StoredMessage& message, const Kludges& kludges, std::uint16_t ourZone,
+                             std::time_t arrivedAt) {
   const RawHeader& raw = message.header;
   MessageHeader header{};
   header.attr = Word(raw, kAttributeOffset);
@@ -96,14 +107,13 @@ MessageHeader ModuleHeaderOf(const StoredMessage& message, std::uint16_t ourZone
   // cut by one byte, so that the module's copy always ends in NUL.
   static_assert(sizeof header.from == kFromSize && sizeof header.to == kToSize &&
                 sizeof header.subject == kSubjectSize);
-  const std::string from = HeaderString(raw, kFromOffset, kFromSize);
-  const std::string to = HeaderString(raw, kToOffset, kToSize);
-  const std::string subject = HeaderString(raw, kSubjectOffset, kSubjectSize);
+  const std::string_view from = HeaderView(raw, kFromOffset, kFromSize);
+  const std::string_view to = HeaderView(raw, kToOffset, kToSize);
+  const std::string_view subject = HeaderView(raw, kSubjectOffset, kSubjectSize);
   std::memcpy(header.from, from.data(), std::min(from.size(), sizeof header.from - 1));
   std::memcpy(header.to, to.data(), std::min(to.size(), sizeof header.to - 1));
   std::memcpy(header.subject, subject.data(), std::min(subject.size(), sizeof header.subject - 1));
 
-  const Kludges kludges = ReadKludges(message.text);
   header.orig.zone = kludges.intlOrig ? kludges.intlOrig->zone : ourZone;
   header.orig.net = Word(raw, kOrigNetOffset);
   header.orig.node = Word(raw, kOrigNodeOffset);
@@ -184,13 +194,13 @@ bool IsHighWaterRecord(const StoredMessage& message) {
 
 namespace {
 
-std::uint64_t HeaderFingerprint(const StoredMessage& message, const std::string& msgid) {
+std::uint64_t HeaderFingerprint(const StoredMessage& message, std::string_view msgid) {
   std::uint64_t hash = fidonet::kFnv1aStart;
   const RawHeader& raw = message.header;
-  Mix(hash, HeaderString(raw, kFromOffset, kFromSize));
-  Mix(hash, HeaderString(raw, kToOffset, kToSize));
-  Mix(hash, HeaderString(raw, kSubjectOffset, kSubjectSize));
-  Mix(hash, HeaderString(raw, kDateTimeOffset, kDateTimeSize));
+  Mix(hash, HeaderView(raw, kFromOffset, kFromSize));
+  Mix(hash, HeaderView(raw, kToOffset, kToSize));
+  Mix(hash, HeaderView(raw, kSubjectOffset, kSubjectSize));
+  Mix(hash, HeaderView(raw, kDateTimeOffset, kDateTimeSize));
   for (const std::size_t offset : {kDestNodeOffset, kOrigNodeOffset, kOrigNetOffset, kDestNetOffset}) {
     Mix(hash, std::string_view(reinterpret_cast<const char*>(raw.data() + offset), 2));
   }
@@ -200,16 +210,21 @@ std::uint64_t HeaderFingerprint(const StoredMessage& message, const std::string&
 
 }  // namespace
 
-std::uint64_t Fingerprint(const StoredMessage& message) {
-  const std::string msgid = ReadKludges(message.text).msgid;
-  const std::uint64_t hash = HeaderFingerprint(message, msgid);
+std::uint64_t Fingerprint(const StoredMessage& message) { return Fingerprint(message, ReadKludges(message.text)); }
+
+std::uint64_t Fingerprint(const StoredMessage& message, const Kludges& kludges) {
+  const std::uint64_t hash = HeaderFingerprint(message, kludges.msgid);
   // A MSGID is unique; without one, two messages alike in every header field
   // differ in their body, if at all.
-  return msgid.empty() ? fidonet::MixBody(message.text, hash) : hash;
+  return kludges.msgid.empty() ? fidonet::MixBody(message.text, hash) : hash;
 }
 
 std::uint64_t EarlierFingerprint(const StoredMessage& message) {
-  return HeaderFingerprint(message, ReadKludges(message.text).msgid);
+  return EarlierFingerprint(message, ReadKludges(message.text));
+}
+
+std::uint64_t EarlierFingerprint(const StoredMessage& message, const Kludges& kludges) {
+  return HeaderFingerprint(message, kludges.msgid);
 }
 
 }  // namespace listgate::msgarea

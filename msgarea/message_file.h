@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "moduleapi/records.h"
+#include "msgarea/kludges.h"
 
 namespace listgate::msgarea {
 
@@ -84,6 +85,9 @@ bool HasDateStamps(const RawHeader& header);
 // attribute word, and dates (the stamps when the header has them, else
 // DateTime and the file's time `arrivedAt`).
 MessageHeader ModuleHeaderOf(const StoredMessage& message, std::uint16_t ourZone, std::time_t arrivedAt);
+// The same, with the text's control lines read already (ReadKludges).
+MessageHeader ModuleHeaderOf(const StoredMessage& message, const Kludges& kludges, std::uint16_t ourZone,
+                             std::time_t arrivedAt);
 
 // A new message for a notice the module wrote: the header built from the
 // module's record (zones and points in bytes 176-183; control characters of
@@ -113,9 +117,11 @@ bool IsHighWaterRecord(const StoredMessage& message);
 // message without a MSGID, its body too (fidonet/message_body.h), so that
 // two messages alike in every header field are told apart.
 std::uint64_t Fingerprint(const StoredMessage& message);
+std::uint64_t Fingerprint(const StoredMessage& message, const Kludges& kludges);
 // The fingerprint as records of earlier versions hold it: without the body.
 // The same as Fingerprint for a message with a MSGID.
 std::uint64_t EarlierFingerprint(const StoredMessage& message);
+std::uint64_t EarlierFingerprint(const StoredMessage& message, const Kludges& kludges);
 
 }  // namespace listgate::msgarea
 

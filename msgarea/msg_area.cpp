@@ -146,10 +146,12 @@ bool MsgArea::ReadMessage(std::size_t index, modulehost::AreaMessage& message, s
     reason = "another name of " + first->second + " (a hard link to the same file), screened under that name";
     return false;
   }
-  message.header = ModuleHeaderOf(held_.stored, ourZone_, held_.facts.modified);
+  // The control lines read once for the header and both fingerprints.
+  const Kludges kludges = ReadKludges(held_.stored.text);
+  message.header = ModuleHeaderOf(held_.stored, kludges, ourZone_, held_.facts.modified);
   message.text = held_.stored.text;
-  message.fingerprint = Fingerprint(held_.stored);
-  earlierFingerprint = EarlierFingerprint(held_.stored);
+  message.fingerprint = Fingerprint(held_.stored, kludges);
+  earlierFingerprint = EarlierFingerprint(held_.stored, kludges);
   return true;
 }
 

@@ -120,6 +120,9 @@ bool JamArea::FindPresent(std::vector<modulehost::PresentMessage>& present, std:
     present.push_back(std::move(message));
     present_.push_back(entry.number);
   }
+  // A notice found here is no more durable than the killed run left it: the
+  // sync before the action it covers must take it along.
+  base_->SyncAllNext();
   return true;
 }
 

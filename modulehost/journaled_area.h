@@ -117,6 +117,9 @@ class JournaledArea : public Area {
   // when it cannot be read back.
   virtual std::optional<JournalNotice> ReadJournalNotice(const std::string& stored) const = 0;
   // Every message of the area now, each with its MSGID and fingerprints.
+  // The next Sync must make every message found durable: a notice a killed
+  // run stored may be in the system's cache alone, and the action it covers
+  // waits for that Sync.
   virtual bool FindPresent(std::vector<PresentMessage>& present, std::string& reason) = 0;
   // Stores notices as the journal holds them; `names` answers the names of
   // those stored, in order, up to the first that failed (false, `failure`).

@@ -75,6 +75,9 @@ bool MsgArea::FindPresent(std::vector<modulehost::PresentMessage>& present, std:
     present.push_back({present_[i].name, ReadKludges(message.text).msgid,
                        {Fingerprint(message), EarlierFingerprint(message)}, false, i});
   }
+  // A notice a killed run linked may have its name in the system's cache
+  // alone: the sync before the action it covers must take it along.
+  changed_ = true;
   return true;
 }
 

@@ -773,7 +773,7 @@ Status MessageBase::Tidy(std::vector<std::string>& repairs) {
     FixedHeader fixed;
     std::uint32_t subfieldLen;
     bool kept;      // in use, or Deleted already
-    bool readable;  // its subfields decode too, as ReadHeader wants them
+    bool readable;  // Deleted and in use: its subfields decode too, as ReadHeader wants them
   };
   std::vector<Walked> walked;
   std::uint64_t at = kBaseHeaderSize;
@@ -805,7 +805,10 @@ Status MessageBase::Tidy(std::vector<std::string>& repairs) {
       break;
     }
     header.kept = header.fixed.deleted() || inUse.count(at) != 0;
-    if (inUse.count(at) != 0) {
+    // Whether the subfields decode matters only to the count of a Deleted
+    // header in use (a header that cannot be read is counted): the others
+    // are not decoded, which would cost the walk most of its time.
+    if (header.fixed.deleted() && inUse.count(at) != 0) {
       std::span<const std::uint8_t> subfieldBytes;
       if (Status status = bytesAt(at + kFixedHeaderSize, header.subfieldLen, subfieldBytes); !status.ok()) {
         return status;

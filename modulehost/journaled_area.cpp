@@ -131,6 +131,9 @@ void JournaledArea::Stage(Change change) {
   }
   std::vector<std::string> notices;
   stagedBytes_ += Compose(staged, notices);
+  // Composed, the module's texts are wanted no more: held until the batch
+  // is committed, they would be a second copy of every notice.
+  for (Notice& notice : staged.change.notices) std::string().swap(notice.text);
   if (staged.ok()) book_.Intend(staged, std::move(notices));
   staged_.push_back(std::move(staged));
 }

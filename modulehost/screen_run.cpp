@@ -238,9 +238,14 @@ class Run {
                                                                      : Action::kKeep;
     change.changed = answer.changed;
     for (Notice& notice : change.notices) DeliverHereWhenOurs(notice);
-    area_.Stage(change);
-    for (Notice& notice : change.notices) notice.text.clear();  // the area has them; the log needs the headers
-    staged_ = std::move(change);
+    // The log needs the name, the action and the notices' headers; the area
+    // takes the texts, moved rather than copied (they are most of a batch).
+    Change logged;
+    logged.name = change.name;
+    logged.action = change.action;
+    for (const Notice& notice : change.notices) logged.notices.push_back(Notice{notice.header, {}});
+    area_.Stage(std::move(change));
+    staged_ = std::move(logged);
     stagedWords_ = std::move(outcome);
     ++stagedCount_;
   }

@@ -16,10 +16,16 @@ constexpr std::string_view kFirstLine = "ListGate screened 1";
 // Lines that may wait in memory before they are appended.
 constexpr std::size_t kWaitingBytes = 64 * 1024;
 
+// Written for every message of the area at least once a run: built in place,
+// without a format string.
 std::string EntryLine(const std::string& name, std::uint64_t fingerprint) {
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016" PRIx64, fingerprint);
-  return name + " " + hex;
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string line(name.size() + 17, ' ');
+  name.copy(line.data(), name.size());
+  for (std::size_t i = line.size(); i > name.size() + 1; --i, fingerprint >>= 4) {
+    line[i - 1] = kDigits[fingerprint & 0xF];
+  }
+  return line;
 }
 
 std::string SerialLine(std::uint32_t serial) {

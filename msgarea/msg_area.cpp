@@ -168,9 +168,10 @@ std::size_t MsgArea::Compose(StagedChange& staged, std::vector<std::string>& not
   }
   const std::time_t now = std::time(nullptr);
   for (const modulehost::Notice& notice : staged.change.notices) {
-    work->notices.push_back(ComposeNotice(notice.header, notice.text, TakeSerial(now), now));
-    bytes += 2 * work->notices.back().text.size();
-    notices.push_back(Text(SerializeStoredMessage(work->notices.back())));
+    const StoredMessage composed = ComposeNotice(notice.header, notice.text, TakeSerial(now), now);
+    work->noticeFingerprints.push_back(Fingerprint(composed));
+    notices.push_back(Text(SerializeStoredMessage(composed)));
+    bytes += notices.back().size();
   }
   staged.work = std::move(work);
   return bytes;
@@ -182,9 +183,10 @@ void MsgArea::WriteAside(const std::vector<StagedChange*>& going) {
   bool wroteAny = false;
   for (StagedChange* staged : going) {
     Work& work = WorkOf<Work>(*staged);
-    for (const StoredMessage& notice : work.notices) {
+    for (const std::string& notice : staged->intent->notices) {
       auto file = std::make_unique<files::AtomicFile>(files_);
-      if (const int error = area_.WriteAside(notice, area_.noticeAccess(), false, *file); error != 0) {
+      const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(notice.data()), notice.size());
+      if (const int error = area_.WriteAside(bytes, area_.noticeAccess(), false, *file); error != 0) {
         Fail(*staged, "its notice could not be stored (" + Reason(error) + ")");
         break;
       }
@@ -225,7 +227,7 @@ void MsgArea::StoreNotices(const std::vector<StagedChange*>& going) {
         break;
       }
       changed_ = true;
-      NoticeStored(*staged, std::to_string(number) + ".msg", Fingerprint(work.notices[i]));
+      NoticeStored(*staged, std::to_string(number) + ".msg", work.noticeFingerprints[i]);
     }
   }
   LogNumberingWarning();

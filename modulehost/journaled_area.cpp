@@ -167,7 +167,8 @@ std::vector<ChangeResult> JournaledArea::Commit() {
     for (StagedChange* staged : Going()) Fail(*staged, "cannot make its changes durable (" + failure + ")");
   }
   TidyAfterFailedWrites();
-  // 5. Noted: in the record, then in the journal.
+  // 5. Noted: in the record, then in the journal (with the next batch's
+  // intents, or by EndRun's rewrite of both).
   std::vector<ChangeResult> results = book_.NoteOutcomes(all);
   staged_.clear();
   stagedBytes_ = 0;

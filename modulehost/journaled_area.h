@@ -26,7 +26,10 @@
 //           5. the messages of the changes that went through noted as
 //           screened in the record, synced, and only then the changes noted
 //           as done in the journal: a run killed in between finishes nothing
-//           twice, the record knows the messages.
+//           twice, the record knows the messages. Both notes wait for the
+//           next batch's step 1; after the last batch EndRun makes them
+//           needless (a run killed before it finds each change shown
+//           already and completes it without a second notice).
 //   EndRun  the area synced; the record rewritten with the messages still
 //           there, then the journal left with the changes no run could finish.
 //

@@ -83,8 +83,8 @@ void ChangeBook::Intend(StagedChange& staged, std::vector<std::string> notices) 
   intent.fingerprint = staged.change.fingerprint;
   intent.name = staged.change.name;
   intent.action = staged.change.action;
-  intent.attr = staged.change.changed.attr;
-  intent.destPoint = staged.change.changed.dest.point;
+  intent.attr = staged.change.attr;
+  intent.destPoint = staged.change.destPoint;
   intent.notices = std::move(notices);
   staged.intent = std::move(intent);
 }

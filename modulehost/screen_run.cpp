@@ -1,5 +1,6 @@
 #include "modulehost/screen_run.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -85,6 +86,9 @@ class Run {
       Configure(session);
       std::string reason;
       if (!area_.Open(options_.dryRun, reason) || !area_.Snapshot(count_, reason)) throw RunError(reason);
+      // A batch's messages wait in one list, reserved rather than grown:
+      // each growth would move every message waiting so far.
+      if (!options_.dryRun) waiting_.reserve(std::min(count_, kBatchChanges));
       for (std::size_t index = 0; index < count_; ++index) {
         log_.Hold();
         ScreenOne(index);
@@ -236,7 +240,8 @@ class Run {
     change.action = decision.disposition == Disposition::kDelete    ? Action::kDelete
                     : decision.disposition == Disposition::kRewrite ? Action::kRewrite
                                                                      : Action::kKeep;
-    change.changed = answer.changed;
+    change.attr = answer.changed.attr;
+    change.destPoint = answer.changed.dest.point;
     for (Notice& notice : change.notices) DeliverHereWhenOurs(notice);
     // The log needs the name, the action and the notices' headers; the area
     // takes the texts, moved rather than copied (they are most of a batch).

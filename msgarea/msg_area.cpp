@@ -194,8 +194,7 @@ void MsgArea::WriteAside(const std::vector<StagedChange*>& going) {
       wroteAny = true;
     }
     if (staged->ok() && staged->change.action == Action::kRewrite) {
-      const StoredMessage rewritten =
-          RewriteStored(work.held.stored, staged->change.changed.attr, staged->change.changed.dest.point);
+      const StoredMessage rewritten = RewriteStored(work.held.stored, staged->change.attr, staged->change.destPoint);
       if (OnlyTheAttributesDiffer(work.held.stored, rewritten)) {
         work.attributes = fidonet::LoadLe16(rewritten.header.data() + kAttributeOffset);
         continue;

@@ -39,7 +39,10 @@ std::span<const std::uint8_t> Bytes(const std::string& text) {
 }  // namespace
 
 std::string AppendLog::Encode(const std::vector<std::string>& payloads) {
+  std::size_t size = 0;
+  for (const std::string& payload : payloads) size += kEntryHeader + payload.size();
   std::string out;
+  out.reserve(size);  // grown instead, it would move and hold up to twice the bytes
   for (const std::string& payload : payloads) {
     out.append(kMagic, sizeof kMagic);
     PutLe32(out, static_cast<std::uint32_t>(payload.size()));

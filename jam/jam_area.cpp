@@ -120,6 +120,9 @@ bool JamArea::FindPresent(std::vector<modulehost::PresentMessage>& present, std:
     present.push_back(std::move(message));
     present_.push_back(entry.number);
   }
+  // A notice found here is no more durable than the killed run left it: the
+  // sync before the action it covers must take it along.
+  base_->SyncAllNext();
   return true;
 }
 
@@ -316,8 +319,7 @@ void JamArea::CarryOutActions(const std::vector<StagedChange*>& going) {
   for (StagedChange* staged : going) {
     const Work& work = WorkOf<Work>(*staged);
     if (staged->change.action == Action::kRewrite) {
-      HeaderRecord rewritten =
-          RewriteHeader(work.header, staged->change.changed.attr, staged->change.changed.dest.point);
+      HeaderRecord rewritten = RewriteHeader(work.header, staged->change.attr, staged->change.destPoint);
       if (rewritten.subfields != work.header.subfields) {
         grown.push_back(NewHeader{work.number, std::move(rewritten)});
         growing.push_back(staged);

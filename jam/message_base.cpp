@@ -69,6 +69,16 @@ Status CheckHeaderRoom(const HeaderRecord& header, std::uint64_t jhrSize) {
   return Status::Ok();
 }
 
+// Message `number`'s slot in an index of `slots` records: the first check of
+// a change to a stored header.
+Status SlotOf(const BaseHeader& base, std::uint32_t number, std::uint64_t slots, std::uint64_t& slotOffset) {
+  if (number < base.baseMsgNum || std::uint64_t{number} - base.baseMsgNum >= slots) {
+    return Status::NotFound("no message " + Number(number));
+  }
+  slotOffset = (std::uint64_t{number} - base.baseMsgNum) * kIndexRecordSize;
+  return Status::Ok();
+}
+
 }  // namespace
 
 MessageBase::MessageBase(std::string path, Access access, FileOps& ops, int jhr, int jdt, int jdx, dev_t device,
@@ -446,17 +456,63 @@ Status MessageBase::ReadText(std::uint32_t number, const FixedHeader& fixed, std
   return Status::Damaged(std::string(".jdt ends at byte ") + Number(std::uint64_t{fixed.txtOffset} + got));
 }
 
-// The header message `number` has now, with its slot, for a change to it.
+// The rest of the checks of a stored header before a change to it, in one
+// home for every change: its index record points at a header, the fixed part
+// lies past the base header and inside .jhr (`jhrSize`) and decodes, its
+// subfields lie inside .jhr and within the limit, and it is the message's own
+// header (a cross-linked index would have the change made to another
+// message). The subfields themselves are not read.
+Status MessageBase::ReadStoredFixed(std::uint32_t number, const IndexRecord& record, std::uint64_t jhrSize,
+                                    FixedHeader& fixed, std::uint32_t& subfieldLen) const {
+  if (!record.hasHeader()) return Status::NotFound(About(number) + "deleted");
+  const std::uint32_t hdrOffset = record.hdrOffset;
+  if (hdrOffset < kBaseHeaderSize) {
+    return Status::Damaged(About(number) + "index points into the base header (HdrOffset " + Number(hdrOffset) + ")");
+  }
+  if (std::uint64_t{hdrOffset} + kFixedHeaderSize > jhrSize) {
+    return Status::Damaged(About(number) + "index points past .jhr (HdrOffset " + Number(hdrOffset) + ", .jhr holds " +
+                           Number(jhrSize) + " bytes)");
+  }
+  std::array<std::uint8_t, kFixedHeaderSize> bytes{};
+  if (Status status = ReadExactly(jhr_, ".jhr", hdrOffset, bytes); !status.ok()) return status;
+  std::string reason;
+  if (!DecodeFixedHeader(bytes, fixed, subfieldLen, reason)) return Status::Damaged(About(number) + reason);
+  if (subfieldLen > kMaxSubfieldLen) {
+    return Status::Damaged(About(number) + "SubfieldLen " + Number(subfieldLen) + " is larger than " +
+                           Number(kMaxSubfieldLen));
+  }
+  if (std::uint64_t{hdrOffset} + kFixedHeaderSize + subfieldLen > jhrSize) {
+    return Status::Damaged(About(number) + "subfields run past .jhr (SubfieldLen " + Number(subfieldLen) +
+                           " at HdrOffset " + Number(hdrOffset) + ", .jhr holds " + Number(jhrSize) + " bytes)");
+  }
+  if (fixed.messageNumber != number) {
+    return Status::Damaged(About(number) + "the index points at the header of message " +
+                           std::to_string(fixed.messageNumber));
+  }
+  return Status::Ok();
+}
+
+// The header message `number` has now, subfields too, with its slot, for a
+// change to it.
 Status MessageBase::ReadStoredHeader(const BaseHeader& base, std::uint32_t number, std::uint64_t& slotOffset,
                                      IndexRecord& record, HeaderRecord& header, std::uint32_t& subfieldLen) const {
-  if (Status status = IndexSlot(base, number, slotOffset, record); !status.ok()) return status;
-  if (!record.hasHeader()) return Status::NotFound(About(number) + "deleted");
-  if (Status status = ReadHeaderAt(number, record.hdrOffset, header, subfieldLen); !status.ok()) return status;
-  // A cross-linked index would have the change made to another message.
-  if (header.fixed.messageNumber != number) {
-    return Status::Damaged(About(number) + "the index points at the header of message " +
-                           std::to_string(header.fixed.messageNumber));
+  std::uint64_t jhrSize = 0, jdxSize = 0;
+  if (Status status = FileSize(jdx_, ".jdx", jdxSize); !status.ok()) return status;
+  if (Status status = SlotOf(base, number, jdxSize / kIndexRecordSize, slotOffset); !status.ok()) return status;
+  std::array<std::uint8_t, kIndexRecordSize> slot{};
+  if (Status status = ReadExactly(jdx_, ".jdx", slotOffset, slot); !status.ok()) return status;
+  record = DecodeIndexRecord(slot);
+  if (Status status = FileSize(jhr_, ".jhr", jhrSize); !status.ok()) return status;
+  if (Status status = ReadStoredFixed(number, record, jhrSize, header.fixed, subfieldLen); !status.ok()) {
+    return status;
   }
+  std::vector<std::uint8_t> subfields(subfieldLen);
+  if (Status status = ReadExactly(jhr_, ".jhr", std::uint64_t{record.hdrOffset} + kFixedHeaderSize, subfields);
+      !status.ok()) {
+    return status;
+  }
+  std::string reason;
+  if (!DecodeSubfields(subfields, header.subfields, reason)) return Status::Damaged(About(number) + reason);
   return Status::Ok();
 }
 
@@ -531,26 +587,9 @@ Status MessageBase::AppendMessages(std::vector<NewMessage> messages, std::vector
 }
 
 Status MessageBase::UpdateFixedHeader(std::uint32_t number, const FixedHeader& fixed) {
-  if (Status status = ReadyToWrite(); !status.ok()) return status;
-  BaseHeader base;
-  if (Status status = ReadBaseHeader(base); !status.ok()) return status;
-  std::uint64_t slotOffset = 0;
-  IndexRecord record;
-  HeaderRecord stored;
-  std::uint32_t subfieldLen = 0;
-  if (Status status = ReadStoredHeader(base, number, slotOffset, record, stored, subfieldLen); !status.ok()) {
-    return status;
-  }
-  FixedHeader next = fixed;
-  next.revision = stored.fixed.revision;
-  next.messageNumber = stored.fixed.messageNumber;
-  next.txtOffset = stored.fixed.txtOffset;
-  next.txtLen = stored.fixed.txtLen;
-  if (Status status = Write(jhr_, ".jhr", record.hdrOffset, EncodeFixedHeader(next, subfieldLen)); !status.ok()) {
-    return status;
-  }
-  const int activeChange = stored.fixed.deleted() == next.deleted() ? 0 : next.deleted() ? -1 : 1;
-  return WriteBaseHeader(base, activeChange);
+  std::vector<Status> results;
+  const Status status = UpdateFixedHeaders({{number, fixed}}, results);
+  return results.front().ok() ? status : results.front();
 }
 
 Status MessageBase::UpdateFixedHeaders(const std::vector<std::pair<std::uint32_t, FixedHeader>>& updates,
@@ -597,43 +636,15 @@ Status MessageBase::UpdateFixedHeadersFrom(const std::vector<std::pair<std::uint
       result = Status::Refused(About(number) + "given two new headers at once");
       continue;
     }
-    // The checks ReadStoredHeader makes, on the fixed part alone: the
-    // subfields stay as they are.
-    if (number < base.baseMsgNum || std::uint64_t{number} - base.baseMsgNum >= index.size() / kIndexRecordSize) {
-      result = Status::NotFound("no message " + Number(number));
-      continue;
-    }
-    const std::size_t slot = static_cast<std::size_t>(number - base.baseMsgNum) * kIndexRecordSize;
+    // The fixed part alone: the subfields stay as they are.
+    std::uint64_t slot = 0;
+    if (result = SlotOf(base, number, index.size() / kIndexRecordSize, slot); !result.ok()) continue;
+    const auto* slotBytes = index.data() + static_cast<std::size_t>(slot);
     const IndexRecord record =
-        DecodeIndexRecord(std::span<const std::uint8_t, kIndexRecordSize>(index.data() + slot, kIndexRecordSize));
-    if (!record.hasHeader()) {
-      result = Status::NotFound(About(number) + "deleted");
-      continue;
-    }
-    if (record.hdrOffset < kBaseHeaderSize || std::uint64_t{record.hdrOffset} + kFixedHeaderSize > jhrSize) {
-      result = Status::Damaged(About(number) + "index points outside the headers (HdrOffset " +
-                               Number(record.hdrOffset) + ", .jhr holds " + Number(jhrSize) + " bytes)");
-      continue;
-    }
-    std::array<std::uint8_t, kFixedHeaderSize> bytes{};
-    if (result = ReadExactly(jhr_, ".jhr", record.hdrOffset, bytes); !result.ok()) continue;
+        DecodeIndexRecord(std::span<const std::uint8_t, kIndexRecordSize>(slotBytes, kIndexRecordSize));
     FixedHeader stored;
     std::uint32_t subfieldLen = 0;
-    std::string reason;
-    if (!DecodeFixedHeader(bytes, stored, subfieldLen, reason)) {
-      result = Status::Damaged(About(number) + reason);
-      continue;
-    }
-    if (subfieldLen > kMaxSubfieldLen ||
-        std::uint64_t{record.hdrOffset} + kFixedHeaderSize + subfieldLen > jhrSize) {
-      result = Status::Damaged(About(number) + "subfields run past .jhr (SubfieldLen " + Number(subfieldLen) + ")");
-      continue;
-    }
-    if (stored.messageNumber != number) {
-      result = Status::Damaged(About(number) + "the index points at the header of message " +
-                               std::to_string(stored.messageNumber));
-      continue;
-    }
+    if (result = ReadStoredFixed(number, record, jhrSize, stored, subfieldLen); !result.ok()) continue;
     FixedHeader changed = fixed;
     changed.revision = stored.revision;
     changed.messageNumber = stored.messageNumber;
@@ -807,7 +818,7 @@ Status MessageBase::Tidy(std::vector<std::string>& repairs) {
     FixedHeader fixed;
     std::uint32_t subfieldLen;
     bool kept;      // in use, or Deleted already
-    bool readable;  // its subfields decode too, as ReadHeader wants them
+    bool readable;  // Deleted and in use: its subfields decode too, as ReadHeader wants them
   };
   std::vector<Walked> walked;
   std::uint64_t at = kBaseHeaderSize;
@@ -839,7 +850,10 @@ Status MessageBase::Tidy(std::vector<std::string>& repairs) {
       break;
     }
     header.kept = header.fixed.deleted() || inUse.count(at) != 0;
-    if (inUse.count(at) != 0) {
+    // Whether the subfields decode matters only to the count of a Deleted
+    // header in use (a header that cannot be read is counted): the others
+    // are not decoded, which would cost the walk most of its time.
+    if (header.fixed.deleted() && inUse.count(at) != 0) {
       std::span<const std::uint8_t> subfieldBytes;
       if (Status status = bytesAt(at + kFixedHeaderSize, header.subfieldLen, subfieldBytes); !status.ok()) {
         return status;

@@ -209,6 +209,10 @@ class MessageBase {
 
   // fsync of every file written since the last Sync().
   Status Sync();
+  // Makes the next Sync() cover all three files, written by this process or
+  // not: what a writer killed before its own sync left may be in the
+  // system's cache alone, and a caller about to act on it wants it durable.
+  void SyncAllNext() { jhrDirty_ = jdtDirty_ = jdxDirty_ = true; }
 
   const std::string& path() const { return path_; }
 
@@ -229,6 +233,8 @@ class MessageBase {
                    IndexRecord& record) const;
   Status ReadHeaderAt(std::uint32_t number, std::uint32_t hdrOffset, HeaderRecord& header,
                       std::uint32_t& subfieldLen) const;
+  Status ReadStoredFixed(std::uint32_t number, const IndexRecord& record, std::uint64_t jhrSize, FixedHeader& fixed,
+                         std::uint32_t& subfieldLen) const;
   Status ReadStoredHeader(const BaseHeader& base, std::uint32_t number, std::uint64_t& slotOffset,
                           IndexRecord& record, HeaderRecord& header, std::uint32_t& subfieldLen) const;
   Status WriteBaseHeader(BaseHeader header, std::int64_t activeChange);

@@ -50,7 +50,11 @@ struct Change {
   std::uint64_t fingerprint = 0;
   std::vector<Notice> notices;  // stored first; the action waits for them
   Action action = Action::kKeep;
-  MessageHeader changed{};      // kRewrite: attr and dest.point as the module left them
+  // kRewrite: the attribute word and the destination point as the module
+  // left them, all of its header the area may change (a whole header here
+  // would be most of a staged change, held for every message of a batch).
+  std::uint32_t attr = 0;
+  std::uint16_t destPoint = 0;
 };
 
 // How a change ended.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace listgate::modulehost {
 namespace {
@@ -82,8 +83,8 @@ void ChangeBook::Intend(StagedChange& staged, std::vector<std::string> notices) 
   intent.fingerprint = staged.change.fingerprint;
   intent.name = staged.change.name;
   intent.action = staged.change.action;
-  intent.attr = staged.change.changed.attr;
-  intent.destPoint = staged.change.changed.dest.point;
+  intent.attr = staged.change.attr;
+  intent.destPoint = staged.change.destPoint;
   intent.notices = std::move(notices);
   staged.intent = std::move(intent);
 }
@@ -103,6 +104,9 @@ void ChangeBook::WriteIntents(const std::vector<StagedChange*>& staged) {
     if (one->going()) intents.push_back(EncodeIntent(*one->intent));
   }
   if (intents.empty()) return;
+  // The changes of the batch before, noted done now (their record first):
+  // the journal's sync below takes the notes along.
+  NoteDone(std::exchange(pendingDone_, {}));
   journalUsed_ = true;
   if (const int error = record_.NoteSerial(); error != 0) {
     log_('!', "cannot note the last MSGID serial in the record: " + Reason(error));
@@ -128,7 +132,13 @@ std::vector<ChangeResult> ChangeBook::NoteOutcomes(const std::vector<StagedChang
     }
     results.push_back(std::move(one->result));
   }
-  NoteDone(done);
+  // Noted when the next batch writes its intents, or never: a run that ends
+  // rewrites the record whole and then removes the journal (RewriteLogs), so
+  // the record's lines and the notes of the last batch would be written only
+  // to be replaced. Until then a run killed finds these changes unfinished
+  // and finds each one shown already (its notices by MSGID, its action on
+  // its message): it stores nothing twice.
+  pendingDone_.insert(pendingDone_.end(), done.begin(), done.end());
   return results;
 }
 
@@ -175,6 +185,9 @@ int ChangeBook::RewriteLogs() {
   const int error = record_.Compact([this](std::uint64_t fingerprint) { return present_.count(fingerprint) != 0; });
   if (error != 0) {
     log_('!', std::string("cannot rewrite the record of screened messages: ") + Reason(error));
+    // The journal stays: the changes of the last batch noted done the
+    // ordinary way, if the record still takes its lines.
+    NoteDone(std::exchange(pendingDone_, {}));
     return failures + 1;
   }
   if (!journalUsed_) return failures;

@@ -7,8 +7,10 @@
 //   Commit  WriteIntents: every intent into the journal, synced, before the
 //           area changes anything; then the area's own work, with Fail for
 //           what it could not do; then NoteOutcomes: the messages of the
-//           changes that went through noted as screened in the record, synced,
-//           and only then the changes noted as done in the journal;
+//           changes that went through remembered as screened. They are noted
+//           when the next batch writes its intents: in the record, synced,
+//           and only then as done in the journal. After the last batch
+//           RewriteLogs makes both notes needless;
 //   EndRun  RewriteLogs: the record rewritten with the messages still there,
 //           then the journal left with the changes no run could finish.
 //
@@ -116,8 +118,9 @@ class ChangeBook {
   // disk is left to the next run.
   void Fail(StagedChange& staged, const std::string& failure);
   void WriteIntents(const std::vector<StagedChange*>& staged);
-  // The results of the changes; those that went through noted as screened,
-  // then as done.
+  // The results of the changes; those that went through remembered as
+  // screened, to be noted in the record and then as done in the journal by
+  // the next WriteIntents (or made needless by RewriteLogs).
   std::vector<ChangeResult> NoteOutcomes(const std::vector<StagedChange*>& staged);
 
   // A message there now (read, or stored by this run).
@@ -140,6 +143,7 @@ class ChangeBook {
   std::uint64_t lastIntent_ = 0;
   std::set<std::uint64_t> inHand_;        // fingerprints of changes begun and not yet done
   std::vector<ChangeIntent> unfinished_;  // left for the next run
+  std::vector<std::string> pendingDone_;  // done entries of the last batch, not noted yet
   bool journalUsed_ = false;
   int earlierUnfinished_ = 0;             // of the changes an earlier run began
   bool dryRun_ = false;

@@ -131,6 +131,9 @@ void JournaledArea::Stage(Change change) {
   }
   std::vector<std::string> notices;
   stagedBytes_ += Compose(staged, notices);
+  // Composed, the module's texts are wanted no more: held until the batch
+  // is committed, they would be a second copy of every notice.
+  for (Notice& notice : staged.change.notices) std::string().swap(notice.text);
   if (staged.ok()) book_.Intend(staged, std::move(notices));
   staged_.push_back(std::move(staged));
 }
@@ -164,7 +167,8 @@ std::vector<ChangeResult> JournaledArea::Commit() {
     for (StagedChange* staged : Going()) Fail(*staged, "cannot make its changes durable (" + failure + ")");
   }
   TidyAfterFailedWrites();
-  // 5. Noted: in the record, then in the journal.
+  // 5. Noted: in the record, then in the journal (with the next batch's
+  // intents, or by EndRun's rewrite of both).
   std::vector<ChangeResult> results = book_.NoteOutcomes(all);
   staged_.clear();
   stagedBytes_ = 0;

@@ -26,7 +26,10 @@
 //           5. the messages of the changes that went through noted as
 //           screened in the record, synced, and only then the changes noted
 //           as done in the journal: a run killed in between finishes nothing
-//           twice, the record knows the messages.
+//           twice, the record knows the messages. Both notes wait for the
+//           next batch's step 1; after the last batch EndRun makes them
+//           needless (a run killed before it finds each change shown
+//           already and completes it without a second notice).
 //   EndRun  the area synced; the record rewritten with the messages still
 //           there, then the journal left with the changes no run could finish.
 //
@@ -117,6 +120,9 @@ class JournaledArea : public Area {
   // when it cannot be read back.
   virtual std::optional<JournalNotice> ReadJournalNotice(const std::string& stored) const = 0;
   // Every message of the area now, each with its MSGID and fingerprints.
+  // The next Sync must make every message found durable: a notice a killed
+  // run stored may be in the system's cache alone, and the action it covers
+  // waits for that Sync.
   virtual bool FindPresent(std::vector<PresentMessage>& present, std::string& reason) = 0;
   // Stores notices as the journal holds them; `names` answers the names of
   // those stored, in order, up to the first that failed (false, `failure`).

@@ -1,5 +1,6 @@
 #include "modulehost/screen_run.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -85,6 +86,9 @@ class Run {
       Configure(session);
       std::string reason;
       if (!area_.Open(options_.dryRun, reason) || !area_.Snapshot(count_, reason)) throw RunError(reason);
+      // A batch's messages wait in one list, reserved rather than grown:
+      // each growth would move every message waiting so far.
+      if (!options_.dryRun) waiting_.reserve(std::min(count_, kBatchChanges));
       for (std::size_t index = 0; index < count_; ++index) {
         log_.Hold();
         ScreenOne(index);
@@ -236,11 +240,17 @@ class Run {
     change.action = decision.disposition == Disposition::kDelete    ? Action::kDelete
                     : decision.disposition == Disposition::kRewrite ? Action::kRewrite
                                                                      : Action::kKeep;
-    change.changed = answer.changed;
+    change.attr = answer.changed.attr;
+    change.destPoint = answer.changed.dest.point;
     for (Notice& notice : change.notices) DeliverHereWhenOurs(notice);
-    area_.Stage(change);
-    for (Notice& notice : change.notices) notice.text.clear();  // the area has them; the log needs the headers
-    staged_ = std::move(change);
+    // The log needs the name, the action and the notices' headers; the area
+    // takes the texts, moved rather than copied (they are most of a batch).
+    Change logged;
+    logged.name = change.name;
+    logged.action = change.action;
+    for (const Notice& notice : change.notices) logged.notices.push_back(Notice{notice.header, {}});
+    area_.Stage(std::move(change));
+    staged_ = std::move(logged);
     stagedWords_ = std::move(outcome);
     ++stagedCount_;
   }

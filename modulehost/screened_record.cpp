@@ -13,13 +13,17 @@ namespace listgate::modulehost {
 namespace {
 
 constexpr std::string_view kFirstLine = "ListGate screened 1";
-// Lines that may wait in memory before they are appended.
-constexpr std::size_t kWaitingBytes = 64 * 1024;
 
+// Written for every message of the area at least once a run: built in place,
+// without a format string.
 std::string EntryLine(const std::string& name, std::uint64_t fingerprint) {
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016" PRIx64, fingerprint);
-  return name + " " + hex;
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string line(name.size() + 17, ' ');
+  name.copy(line.data(), name.size());
+  for (std::size_t i = line.size(); i > name.size() + 1; --i, fingerprint >>= 4) {
+    line[i - 1] = kDigits[fingerprint & 0xF];
+  }
+  return line;
 }
 
 std::string SerialLine(std::uint32_t serial) {
@@ -101,33 +105,30 @@ std::vector<std::string> ScreenedRecord::Lines(const std::function<bool(std::uin
 }
 
 int ScreenedRecord::AppendWaiting(std::vector<std::string> lines) {
-  for (std::string& line : lines) {
-    waitingBytes_ += line.size();
-    waiting_.push_back(std::move(line));
-  }
-  if (waiting_.empty()) return log_.failure();
+  if (waiting_.empty() && lines.empty()) return log_.failure();
   if (plainText_) {
     // Appended to a file of the older form, the entries would never be read.
     const auto all = [](std::uint64_t) { return true; };
     if (const int error = log_.Replace(Lines(all)); error != 0) return error;
     plainText_ = false;
     waiting_.clear();
-    waitingBytes_ = 0;
     return 0;
   }
-  // On failure the lines stay waiting (and in memory, for Compact), and the
-  // log fails every later append and sync.
-  if (const int error = log_.Append(waiting_); error != 0) return error;
+  std::vector<std::string> all;
+  all.reserve(waiting_.size() + lines.size());
+  for (const std::uint64_t fingerprint : waiting_) all.push_back(EntryLine(screened_.at(fingerprint), fingerprint));
+  for (std::string& line : lines) all.push_back(std::move(line));
+  // On failure the entries stay waiting (and in memory, for Compact), and
+  // the log fails every later append and sync.
+  if (const int error = log_.Append(all); error != 0) return error;
   waiting_.clear();
-  waitingBytes_ = 0;
   return 0;
 }
 
 int ScreenedRecord::Remember(const std::string& name, std::uint64_t fingerprint, bool now) {
   screened_[fingerprint] = name;
-  waitingBytes_ += name.size() + 17;
-  waiting_.push_back(EntryLine(name, fingerprint));
-  if (!now && waitingBytes_ < kWaitingBytes) return 0;
+  waiting_.push_back(fingerprint);
+  if (!now) return 0;
   return AppendWaiting({});
 }
 
@@ -148,7 +149,6 @@ int ScreenedRecord::Compact(const std::function<bool(std::uint64_t)>& keep) {
   if (const int error = log_.Replace(Lines(keep)); error != 0) return error;
   plainText_ = false;
   waiting_.clear();
-  waitingBytes_ = 0;
   return 0;
 }
 

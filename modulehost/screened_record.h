@@ -64,9 +64,10 @@ class ScreenedRecord {
   const std::string& path() const { return path_; }
 
   bool WasScreened(std::uint64_t fingerprint) const { return screened_.count(fingerprint) != 0; }
-  // 0 or the errno value of the append. With `now` false the line may wait
-  // in memory (up to 64 KiB) and go out with the next one: for messages that
-  // a run killed meanwhile may screen again without harm.
+  // 0 or the errno value of the append. With `now` false the line waits in
+  // memory (its fingerprint alone) until the next Flush, NoteSerial or
+  // Compact: for messages that a run killed meanwhile may screen again
+  // without harm. A run that ends with Compact so writes each line once.
   int Remember(const std::string& name, std::uint64_t fingerprint, bool now = true);
 
   // The next MSGID serial, kept in memory; NoteSerial writes it down.
@@ -95,8 +96,7 @@ class ScreenedRecord {
   files::AppendLog log_;
   std::map<std::uint64_t, std::string> screened_;  // fingerprint -> where it was last seen
   std::uint32_t lastSerial_ = 0;
-  std::vector<std::string> waiting_;  // lines not appended yet
-  std::size_t waitingBytes_ = 0;
+  std::vector<std::uint64_t> waiting_;  // fingerprints whose lines are not appended yet
   bool plainText_ = false;  // the file is of the older form: rewritten before an append
 };
 

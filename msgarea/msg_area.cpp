@@ -75,6 +75,9 @@ bool MsgArea::FindPresent(std::vector<modulehost::PresentMessage>& present, std:
     present.push_back({present_[i].name, ReadKludges(message.text).msgid,
                        {Fingerprint(message), EarlierFingerprint(message)}, false, i});
   }
+  // A notice a killed run linked may have its name in the system's cache
+  // alone: the sync before the action it covers must take it along.
+  changed_ = true;
   return true;
 }
 
@@ -167,9 +170,10 @@ std::size_t MsgArea::Compose(StagedChange& staged, std::vector<std::string>& not
   }
   const std::time_t now = std::time(nullptr);
   for (const modulehost::Notice& notice : staged.change.notices) {
-    work->notices.push_back(ComposeNotice(notice.header, notice.text, TakeSerial(now), now));
-    bytes += 2 * work->notices.back().text.size();
-    notices.push_back(Text(SerializeStoredMessage(work->notices.back())));
+    const StoredMessage composed = ComposeNotice(notice.header, notice.text, TakeSerial(now), now);
+    work->noticeFingerprints.push_back(Fingerprint(composed));
+    notices.push_back(Text(SerializeStoredMessage(composed)));
+    bytes += notices.back().size();
   }
   staged.work = std::move(work);
   return bytes;
@@ -181,9 +185,10 @@ void MsgArea::WriteAside(const std::vector<StagedChange*>& going) {
   bool wroteAny = false;
   for (StagedChange* staged : going) {
     Work& work = WorkOf<Work>(*staged);
-    for (const StoredMessage& notice : work.notices) {
+    for (const std::string& notice : staged->intent->notices) {
       auto file = std::make_unique<files::AtomicFile>(files_);
-      if (const int error = area_.WriteAside(notice, area_.noticeAccess(), false, *file); error != 0) {
+      const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(notice.data()), notice.size());
+      if (const int error = area_.WriteAside(bytes, area_.noticeAccess(), false, *file); error != 0) {
         Fail(*staged, "its notice could not be stored (" + Reason(error) + ")");
         break;
       }
@@ -191,8 +196,7 @@ void MsgArea::WriteAside(const std::vector<StagedChange*>& going) {
       wroteAny = true;
     }
     if (staged->ok() && staged->change.action == Action::kRewrite) {
-      const StoredMessage rewritten =
-          RewriteStored(work.held.stored, staged->change.changed.attr, staged->change.changed.dest.point);
+      const StoredMessage rewritten = RewriteStored(work.held.stored, staged->change.attr, staged->change.destPoint);
       if (OnlyTheAttributesDiffer(work.held.stored, rewritten)) {
         work.attributes = fidonet::LoadLe16(rewritten.header.data() + kAttributeOffset);
         continue;
@@ -224,7 +228,7 @@ void MsgArea::StoreNotices(const std::vector<StagedChange*>& going) {
         break;
       }
       changed_ = true;
-      NoticeStored(*staged, std::to_string(number) + ".msg", Fingerprint(work.notices[i]));
+      NoticeStored(*staged, std::to_string(number) + ".msg", work.noticeFingerprints[i]);
     }
   }
   LogNumberingWarning();

@@ -47,7 +47,9 @@ class MsgArea final : public modulehost::JournaledArea {
   };
   struct Work : modulehost::ChangeWork {
     Held held;
-    std::vector<StoredMessage> notices;  // composed, serial and all
+    // The fingerprint of each notice; the notice itself is held once, in the
+    // bytes its intent keeps for the journal, and written aside from there.
+    std::vector<std::uint64_t> noticeFingerprints;
     std::vector<std::unique_ptr<files::AtomicFile>> noticeFiles;
     std::unique_ptr<files::AtomicFile> rewrite;  // a rewrite that changes more than the attribute word
     std::optional<std::uint16_t> attributes;     // one that changes the attribute word alone

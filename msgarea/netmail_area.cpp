@@ -197,7 +197,11 @@ int NetmailArea::StoreNew(const StoredMessage& message, std::uint32_t& number) {
 
 int NetmailArea::WriteAside(const StoredMessage& message, const files::FileAccess& access, bool syncData,
                             files::AtomicFile& file) {
-  const std::vector<std::uint8_t> bytes = SerializeStoredMessage(message);
+  return WriteAside(SerializeStoredMessage(message), access, syncData, file);
+}
+
+int NetmailArea::WriteAside(std::span<const std::uint8_t> bytes, const files::FileAccess& access, bool syncData,
+                            files::AtomicFile& file) {
   if (bytes.size() > kMaxMessageFileSize) return EFBIG;  // the area would not read it back
   int error = file.CreateAs(directory_, "msg", access);
   if (error == 0) error = file.Write(bytes);

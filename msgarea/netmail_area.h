@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <span>
 #include <sys/stat.h>
 #include <string>
 #include <vector>
@@ -78,6 +79,9 @@ class NetmailArea {
   // ReplaceWith once its data is on the disk (synced here, or by the caller
   // for a whole batch).
   int WriteAside(const StoredMessage& message, const files::FileAccess& access, bool syncData,
+                 files::AtomicFile& file);
+  // The same for a message serialized already (SerializeStoredMessage).
+  int WriteAside(std::span<const std::uint8_t> bytes, const files::FileAccess& access, bool syncData,
                  files::AtomicFile& file);
   // Gives a file written aside the next free number (as StoreNew numbers).
   int LinkNew(files::AtomicFile& file, std::uint32_t& number);

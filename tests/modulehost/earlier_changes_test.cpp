@@ -11,6 +11,9 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "files/intent_journal.h"
 #include "jam/jam_area.h"
@@ -18,6 +21,7 @@
 #include "modulehost/change_intent.h"
 #include "msgarea/message_file.h"
 #include "msgarea/msg_area.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/jam_screen_fixture.h"
 #include "tests/support/screen_fixture.h"
 
@@ -56,6 +60,11 @@ class KindUnderTest {
   virtual void Store(const std::string& notice) = 0;
   virtual std::string JournalPath() const = 0;
   virtual modulehost::ScreenSummary Run() = 0;
+  virtual modulehost::ScreenSummary Run(FaultyFileSystem& files) = 0;
+  // Whether a run's trace (FaultyFileSystem::Trace) makes the area durable,
+  // the notice a killed run stored with it, before the message's delete
+  // begins.
+  virtual bool SyncedBeforeTheDelete(const std::vector<std::string>& trace) const = 0;
   // The messages that carry kNoticeMark.
   virtual std::size_t Notices() const = 0;
   virtual std::string Log() const = 0;
@@ -80,6 +89,19 @@ class MsgKind final : public KindUnderTest {
   }
   std::string JournalPath() const override { return area_.message(msgarea::kJournalName); }
   modulehost::ScreenSummary Run() override { return area_.Run(area_.RealConfig({"Kill"})); }
+  modulehost::ScreenSummary Run(FaultyFileSystem& files) override {
+    return area_.Run(area_.RealConfig({"Kill"}), files);
+  }
+  // A sync of the folder's names or of the whole file system: the killed run
+  // synced the notice's bytes before it linked them.
+  bool SyncedBeforeTheDelete(const std::vector<std::string>& trace) const override {
+    bool synced = false;
+    for (const std::string& step : trace) {
+      if (step.starts_with("sync-fs ") || step.starts_with("sync-dir ")) synced = true;
+      if (step == "unlink " + area_.message(OriginalName())) return synced;
+    }
+    return false;
+  }
   std::size_t Notices() const override {
     std::size_t count = 0;
     for (const auto& [name, bytes] : area_.Messages()) {
@@ -127,6 +149,19 @@ class JamKind final : public KindUnderTest {
   }
   std::string JournalPath() const override { return area_.base() + jam::kJournalSuffix; }
   modulehost::ScreenSummary Run() override { return area_.Run(area_.RealConfig({"Kill"})); }
+  modulehost::ScreenSummary Run(FaultyFileSystem& files) override {
+    return area_.Run(area_.RealConfig({"Kill"}), files, &files.JamOps());
+  }
+  // The notice is in all three files: each synced before the delete's first
+  // write.
+  bool SyncedBeforeTheDelete(const std::vector<std::string>& trace) const override {
+    std::set<std::string> synced;
+    for (const std::string& step : trace) {
+      if (step.starts_with("jam-sync ")) synced.insert(step);
+      if (step.starts_with("jam-write ")) return synced.size() == 3;
+    }
+    return false;
+  }
   std::size_t Notices() const override {
     std::size_t count = 0;
     for (const auto& [number, message] : area_.Messages()) {
@@ -208,6 +243,37 @@ TEST(EarlierChangesTest, BothAreaKindsCompleteAKilledRunsChangesAlike) {
       }
       EXPECT_NE(area->Log().find(c.logLine), std::string::npos) << where << "\n" << area->Log();
     }
+  }
+}
+
+// A killed run that stored a notice may have left it in the system's cache
+// alone; the run that finds it must make it durable before it deletes the
+// message the notice covers. It once acted at once: the sync before the
+// action covered only what the run itself had written, and a power cut right
+// after the delete could lose both the message and its notice.
+TEST(EarlierChangesTest, ANoticeFoundStoredIsMadeDurableBeforeTheActionItCovers) {
+  for (const std::unique_ptr<KindUnderTest>& area : BothKinds()) {
+    area->PutOriginal();
+    modulehost::ChangeIntent intent;
+    intent.id = 1;
+    intent.fingerprint = area->OriginalFingerprint();
+    intent.name = area->OriginalName();
+    intent.action = modulehost::Action::kDelete;
+    intent.notices = {area->Notice(0x100u)};
+    area->Store(intent.notices.front());
+    files::PosixFileSystem posix;
+    files::IntentJournal journal(area->JournalPath(), posix);
+    ASSERT_EQ(journal.Append({modulehost::EncodeIntent(intent)}, true), 0) << area->Kind();
+
+    FaultyFileSystem files;
+    files.Trace();
+    const modulehost::ScreenSummary summary = area->Run(files);
+    EXPECT_EQ(summary.failed, 0) << area->Kind() << "\n" << area->Log();
+    EXPECT_FALSE(area->HasOriginal()) << area->Kind();
+    EXPECT_EQ(area->Notices(), 1u) << area->Kind();
+    std::string trace;
+    for (const std::string& step : files.trace()) trace += step + "\n";
+    EXPECT_TRUE(area->SyncedBeforeTheDelete(files.trace())) << area->Kind() << ":\n" << trace;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "files/file_system.h"
 #include "jam/file_ops.h"
@@ -30,6 +31,14 @@ class FaultyFileSystem final : public files::FileSystem {
   // (of a file, a folder, a new file or a JAM base's file) has answered.
   void DieAfterSync(int n) { dieAfterSync_ = n; }
   int calls() const { return calls_; }
+  // From now on, every counted operation is noted in order, as a line of its
+  // kind and its file ("sync-fs DIR", "unlink PATH", "jam-write FD",
+  // "jam-sync FD", ...): for tests of the order of the durable steps.
+  void Trace() { tracing_ = true; }
+  const std::vector<std::string>& trace() const { return trace_; }
+  void Note(const std::string& kind, const std::string& file) {
+    if (tracing_) trace_.push_back(kind + " " + file);
+  }
 
   // The writes and syncs of a JAM base, counted among this file system's
   // operations, so that one fault loop over a JAM area fails (or dies at)
@@ -67,6 +76,8 @@ class FaultyFileSystem final : public files::FileSystem {
   int dieAfterSync_ = 0;
   int syncs_ = 0;
   int calls_ = 0;
+  bool tracing_ = false;
+  std::vector<std::string> trace_;
 };
 
 }  // namespace listgate::testing

@@ -96,8 +96,8 @@ JamScratch& TheJamScratch(std::string_view target) {
   const std::string prefix = std::string(target) + "_fuzz.";
   RemoveLeftOvers(parent, prefix);
   made->folder = (parent / (prefix + std::to_string(::getpid()))).string();
-  std::error_code ignored;
-  std::filesystem::remove_all(made->folder, ignored);  // a process of the same number long ago
+  std::error_code stale;
+  std::filesystem::remove_all(made->folder, stale);  // a process of the same number long ago
   Require(std::filesystem::create_directory(made->folder));
   made->base = made->folder + "/netmail";
   made->ops.Serve(MakeEmpty(HeaderFileName(made->base)), made->files.jhr);

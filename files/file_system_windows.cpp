@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "files/file_system.h"
+#include "files/windows_path.h"
 #include "platform/windows_error.h"
 
 namespace listgate::files {
@@ -191,25 +192,9 @@ int FileSystem::CheckWritableFolder(const std::string& path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ENOTDIR;
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  if (slash == std::string::npos) {
-    // "C:NODEX.ndx" lies in the current folder of drive C.
-    return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string(".");
-  }
-  // The root keeps its separator: "C:\" and "\", not "C:" and "".
-  if (slash == 0 || (slash == 2 && path[1] == ':')) return path.substr(0, slash + 1);
-  return path.substr(0, slash);
-}
+std::string FolderOf(const std::string& path) { return WindowsFolderOf(path); }
 
-std::string InFolder(const std::string& folder, std::string_view name) {
-  std::string path = folder;
-  if (!path.empty() && path.back() != '\\' && path.back() != '/' && !(path.size() == 2 && path[1] == ':')) {
-    path += '\\';
-  }
-  path += name;
-  return path;
-}
+std::string InFolder(const std::string& folder, std::string_view name) { return WindowsInFolder(folder, name); }
 
 std::string ErrorText(int error) {
   if (error == EBUSY) {

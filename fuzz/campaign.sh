@@ -22,6 +22,10 @@ for name in "${targets[@]}"; do
   work=build-fuzz/campaign/$name
   rm -rf "$work"
   mkdir -p "$work/found" "$work/merged" "$corpus"
+  # A target's scratch files (the JAM targets' journal) go into a folder in
+  # memory that goes with the target's turn, however the target ends.
+  scratch=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+  export TMPDIR=$scratch
   status=0
   "$fuzzer" -runs="$runs" -max_total_time="$limit" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
             $(cat "fuzz/$name/libfuzzer.flags" 2>/dev/null) -artifact_prefix="$work/" "$work/found" "$corpus" >"$work/run.log" 2>&1 || status=$?
@@ -42,6 +46,8 @@ for name in "${targets[@]}"; do
     rm -rf "$corpus"
     mv "$work/merged" "$corpus"
   fi
+  rm -rf "$scratch"
+  unset TMPDIR
   files=$(find "$corpus" -type f | wc -l)
   bytes=$(du -sb "$corpus" | cut -f1)
   printf '%-18s %10s runs %8s exec/s  cov %6s  corpus %5s files %9s bytes  findings %s\n' \

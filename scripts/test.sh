@@ -3,7 +3,7 @@
 # sanitizer builds, the Windows module (the 32-bit DLL and its zip, with its
 # tests under 32-bit Wine; the 64-bit one with its tests under Wine), then a
 # bounded run of every fuzz target.
-# FUZZ_SECONDS (default 30) bounds each fuzz target's run.
+# FUZZ_SECONDS (default 25) bounds each fuzz target's run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -53,19 +53,23 @@ ctest --preset win64 -j "$jobs"
 echo "=== fuzz: build and bounded runs"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-fuzz_seconds=${FUZZ_SECONDS:-30}
+# 25 seconds each: fourteen targets take what twelve took at 30.
+fuzz_seconds=${FUZZ_SECONDS:-25}
 rates=""
 for fuzzer in build-fuzz/fuzz/*_fuzzer; do
   [ -x "$fuzzer" ] || continue
   name=$(basename "$fuzzer")
   work=$(mktemp -d)
+  # A target's scratch files (the JAM targets' journal) go into a folder in
+  # memory that goes with the run, however the target ends.
+  scratch=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
   seeds=fuzz/corpus/${name%_fuzzer}
   echo "--- $name for ${fuzz_seconds}s"
   status=0
-  output=$("$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  output=$(TMPDIR="$scratch" "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
            $(cat "fuzz/${name%_fuzzer}/libfuzzer.flags" 2>/dev/null) -artifact_prefix="$work/" "$work" ${seeds:+$( [ -d "$seeds" ] && echo "$seeds")} 2>&1) || status=$?
   printf '%s\n' "$output" | tail -n 12
-  rm -rf "$work"
+  rm -rf "$work" "$scratch"
   [ "$status" -eq 0 ] || exit "$status"
   # The rate of each target, from libFuzzer's final statistics.
   executions=$(printf '%s\n' "$output" | sed -n 's/^stat::number_of_executed_units: *//p')

@@ -1,5 +1,7 @@
 #include "fidonet/address.h"
 
+#include <charconv>
+
 #include "fidonet/numbers.h"
 
 namespace listgate::fidonet {
@@ -38,19 +40,30 @@ std::optional<NodeAddress> ParseAddress(std::string_view text) {
   return parts->address;
 }
 
-std::string AddressText(const NodeAddress& address) {
-  std::string text = NodeText(address);
-  // Appended piece by piece: "." + to_string(...) trips GCC 12's -Wrestrict
-  // (a false alarm) in the -O3 build for 32-bit Windows.
-  if (address.point != 0) {
-    text += '.';
-    text += std::to_string(address.point);
-  }
-  return text;
+void AddressChars::Put(std::uint16_t number) {
+  // Five digits at most, and kMax leaves room for four numbers and three marks.
+  size_ = static_cast<std::size_t>(std::to_chars(bytes_ + size_, bytes_ + kMax, number).ptr - bytes_);
 }
 
-std::string NodeText(const NodeAddress& address) {
-  return std::to_string(address.zone) + ":" + std::to_string(address.net) + "/" + std::to_string(address.node);
+std::string AddressText(const NodeAddress& address) {
+  AddressChars text = NodeChars(address);
+  if (address.point != 0) {
+    text.Put('.');
+    text.Put(address.point);
+  }
+  return std::string(text.view());
+}
+
+std::string NodeText(const NodeAddress& address) { return std::string(NodeChars(address).view()); }
+
+AddressChars NodeChars(const NodeAddress& address) {
+  AddressChars text;
+  text.Put(address.zone);
+  text.Put(':');
+  text.Put(address.net);
+  text.Put('/');
+  text.Put(address.node);
+  return text;
 }
 
 }  // namespace listgate::fidonet

@@ -2,6 +2,7 @@
 #ifndef LISTGATE_FIDONET_ADDRESS_H
 #define LISTGATE_FIDONET_ADDRESS_H
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,11 +27,27 @@ std::optional<AddressParts> ReadAddressParts(std::string_view text);
 // is allowed and dropped.
 std::optional<NodeAddress> ParseAddress(std::string_view text);
 
+// An address's text held in place, for the lines and hashes made for every
+// message, where a string for each would cost an allocation.
+class AddressChars {
+ public:
+  // "65535:65535/65535.65535"
+  static constexpr std::size_t kMax = 23;
+  std::string_view view() const { return {bytes_, size_}; }
+  void Put(char c) { bytes_[size_++] = c; }
+  void Put(std::uint16_t number);
+
+ private:
+  char bytes_[kMax];
+  std::size_t size_ = 0;
+};
+
 // "zone:net/node", and ".point" when the point is not 0.
 std::string AddressText(const NodeAddress& address);
 
 // "zone:net/node", the point left out whatever it is.
 std::string NodeText(const NodeAddress& address);
+AddressChars NodeChars(const NodeAddress& address);
 
 }  // namespace listgate::fidonet
 

@@ -46,16 +46,16 @@ NodeAddress AddressOf(std::string_view text, std::uint16_t ourZone) {
   return address;
 }
 
-// zone:net/node of an address subfield, as text; the text itself when it is
-// no address.
-std::string NodePartOf(std::string_view text) {
-  const std::optional<fidonet::AddressParts> parts = fidonet::ReadAddressParts(TrimBlanks(text));
-  return parts ? fidonet::NodeText(parts->address) : std::string(text);
-}
-
 void Mix(std::uint64_t& hash, std::string_view bytes) {
   hash = fidonet::Fnv1a64(bytes, hash);
   hash = fidonet::Fnv1a64("\xFF", hash);  // separates fields, so "ab","c" and "a","bc" differ
+}
+
+// Mixes zone:net/node of an address subfield, as text; the text itself when
+// it is no address.
+void MixNodePart(std::uint64_t& hash, std::string_view text) {
+  const std::optional<fidonet::AddressParts> parts = fidonet::ReadAddressParts(TrimBlanks(text));
+  Mix(hash, parts ? fidonet::NodeChars(parts->address).view() : text);
 }
 
 }  // namespace
@@ -76,7 +76,11 @@ MessageHeader ModuleHeaderOf(const HeaderRecord& header, std::uint16_t ourZone) 
 
 std::string ModuleTextOf(const HeaderRecord& header, std::string_view storedText, const MessageHeader& moduleHeader) {
   const NodeAddress orig = moduleHeader.orig, dest = moduleHeader.dest;
-  std::string text = "\x01INTL " + fidonet::NodeText(dest) + " " + fidonet::NodeText(orig) + "\r";
+  std::string text = "\x01INTL ";
+  text += fidonet::NodeChars(dest).view();
+  text += ' ';
+  text += fidonet::NodeChars(orig).view();
+  text += '\r';
   if (orig.point != 0) text += "\x01" "FMPT " + std::to_string(orig.point) + "\r";
   if (dest.point != 0) text += "\x01TOPT " + std::to_string(dest.point) + "\r";
   const KludgeLines lines = KludgeLinesOf(header);
@@ -96,8 +100,8 @@ std::uint64_t Fingerprint(const HeaderRecord& header) {
   std::uint8_t written[4];
   fidonet::StoreLe32(written, header.fixed.dateWritten);
   Mix(hash, std::string_view(reinterpret_cast<const char*>(written), sizeof written));
-  Mix(hash, NodePartOf(header.First(kSubfieldOAddress)));
-  Mix(hash, NodePartOf(header.First(kSubfieldDAddress)));
+  MixNodePart(hash, header.First(kSubfieldOAddress));
+  MixNodePart(hash, header.First(kSubfieldDAddress));
   Mix(hash, header.First(kSubfieldMsgId));
   return hash;
 }

@@ -14,12 +14,10 @@ constexpr char kDone = 'D';
 
 // `bytes` of 1, 2, 4 or 8.
 void Put(std::string& out, std::uint64_t value, int bytes) {
-  std::vector<std::uint8_t> encoded;
-  if (bytes == 1) encoded.push_back(static_cast<std::uint8_t>(value & 0xFFu));
-  if (bytes == 2) fidonet::AppendLe16(encoded, static_cast<std::uint16_t>(value & 0xFFFFu));
-  if (bytes >= 4) fidonet::AppendLe32(encoded, static_cast<std::uint32_t>(value & 0xFFFFFFFFu));
-  if (bytes == 8) fidonet::AppendLe32(encoded, static_cast<std::uint32_t>(value >> 32));
-  out.append(encoded.begin(), encoded.end());
+  std::uint8_t encoded[8];
+  fidonet::StoreLe32(encoded, static_cast<std::uint32_t>(value & 0xFFFFFFFFu));
+  fidonet::StoreLe32(encoded + 4, static_cast<std::uint32_t>(value >> 32));
+  out.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(bytes));
 }
 
 // Reads little-endian numbers and counted bytes, never past the end.
@@ -72,7 +70,11 @@ std::optional<ChangeIntent> DecodeIntent(Reader& in) {
 }  // namespace
 
 std::string EncodeIntent(const ChangeIntent& intent) {
-  std::string out(1, kIntent);
+  std::size_t size = 1 + 8 + 8 + 1 + 4 + 2 + 2 + intent.name.size() + 2;
+  for (const std::string& notice : intent.notices) size += 4 + notice.size();
+  std::string out;
+  out.reserve(size);
+  out += kIntent;
   Put(out, intent.id, 8);
   Put(out, intent.fingerprint, 8);
   Put(out, static_cast<std::uint64_t>(intent.action), 1);

@@ -79,9 +79,10 @@ bool ParseStoredMessage(std::span<const std::uint8_t> bytes, StoredMessage& mess
 }
 
 std::vector<std::uint8_t> SerializeStoredMessage(const StoredMessage& message) {
-  std::vector<std::uint8_t> bytes(message.header.begin(), message.header.end());
-  bytes.insert(bytes.end(), message.text.begin(), message.text.end());
-  bytes.insert(bytes.end(), message.tail.begin(), message.tail.end());
+  std::vector<std::uint8_t> bytes(message.header.size() + message.text.size() + message.tail.size());
+  std::uint8_t* at = std::copy(message.header.begin(), message.header.end(), bytes.data());
+  at = std::copy_n(reinterpret_cast<const std::uint8_t*>(message.text.data()), message.text.size(), at);
+  std::copy(message.tail.begin(), message.tail.end(), at);
   return bytes;
 }
 

@@ -111,11 +111,10 @@ int AppendLog::Append(const std::vector<std::string>& payloads) {
   wholeBytes_ += encoded.size();
   fileBytes_ = wholeBytes_;
   if (!exists_) {
+    // Its name is made durable with its bytes, by the next Sync: before
+    // that, nothing is promised of either.
     exists_ = true;
-    if (const int error = files_.SyncDirectory(FolderOf(path_)); error != 0) {
-      failure_ = error;
-      return error;
-    }
+    folderDue_ = true;
   }
   return 0;
 }
@@ -123,10 +122,13 @@ int AppendLog::Append(const std::vector<std::string>& payloads) {
 int AppendLog::Sync() {
   if (failure_ != 0) return failure_;
   if (!exists_) return 0;
-  if (const int error = files_.SyncFile(path_); error != 0) {
+  int error = files_.SyncFile(path_);
+  if (error == 0 && folderDue_) error = files_.SyncDirectory(FolderOf(path_));
+  if (error != 0) {
     failure_ = error;
     return error;
   }
+  folderDue_ = false;
   return 0;
 }
 
@@ -140,6 +142,7 @@ int AppendLog::Replace(const std::vector<std::string>& payloads) {
     if (error != 0 && error != ENOENT) return error;
     surveyed_ = true;
     exists_ = false;
+    folderDue_ = false;
     wholeBytes_ = fileBytes_ = 0;
     failure_ = 0;
     return 0;
@@ -148,6 +151,7 @@ int AppendLog::Replace(const std::vector<std::string>& payloads) {
   if (const int error = WriteFileAtomically(files_, path_, Bytes(encoded), 0644, true); error != 0) return error;
   surveyed_ = true;
   exists_ = true;
+  folderDue_ = false;
   wholeBytes_ = fileBytes_ = encoded.size();
   failure_ = 0;
   return 0;

@@ -14,7 +14,8 @@
 // An append that fails may leave part of its bytes behind: the log then
 // refuses every later append and sync with the same error (what was noted
 // since the last sync may be missing), until Replace writes it whole again.
-// Creating and removing the file syncs its folder.
+// Removing the file syncs its folder; a file an append creates has its
+// folder synced by the first Sync, with its bytes.
 //
 // Not safe for two writers at once: the caller holds the area's lock.
 #ifndef LISTGATE_FILES_APPEND_LOG_H
@@ -44,9 +45,10 @@ class AppendLog {
   int Read(std::vector<std::string>& payloads, std::string* bytes = nullptr);
 
   // Appends the entries (no sync): a torn tail the log has is cut off and
-  // synced first, and a new file's folder is synced.
+  // synced first.
   int Append(const std::vector<std::string>& payloads);
-  // What was appended is on the disk; the failure of an earlier append.
+  // What was appended is on the disk, and so is the name of a file an
+  // append created; the failure of an earlier append.
   int Sync();
 
   // The log afterwards holds exactly these entries, replaced whole, and the
@@ -71,6 +73,7 @@ class AppendLog {
   FileSystem& files_;
   bool surveyed_ = false;
   bool exists_ = false;
+  bool folderDue_ = false;  // created by an append, its folder not synced since
   std::uint64_t wholeBytes_ = 0;  // what the whole entries take
   std::uint64_t fileBytes_ = 0;   // what the file holds
   int failure_ = 0;

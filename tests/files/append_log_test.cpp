@@ -112,16 +112,34 @@ TEST(AppendLogTest, AFailedAppendFailsEveryLaterAppendAndSyncUntilReplaced) {
   }
 }
 
-// Creating the log and removing it sync its folder: its name is as durable
-// as its bytes. The folder's sync is the operation after the first append or
-// the unlink; failing it fails the call.
-TEST(AppendLogTest, CreatingAndRemovingTheLogSyncItsFolder) {
+// A new log's name is made durable with its bytes, by its first sync: the
+// file's sync, then its folder's; nothing before (the append promises
+// nothing). Removing the log syncs its folder. Failing either sync fails the
+// call.
+TEST(AppendLogTest, ANewLogsFolderIsSyncedWithItsFirstSyncAndRemovingSyncsIt) {
   {
     TempDir dir;
-    FaultyFileSystem files(2);  // 1: the append, 2: the folder's sync
+    FaultyFileSystem files;
+    files.Trace();
     AppendLog log(dir / "log", files);
-    EXPECT_EQ(log.Append({"a"}), EIO);
-    EXPECT_EQ(files.calls(), 2);
+    ASSERT_EQ(log.Append({"a"}), 0);
+    ASSERT_EQ(log.Append({"b"}), 0);
+    EXPECT_EQ(files.trace().size(), 2u);  // the two appends
+    ASSERT_EQ(log.Sync(), 0);
+    ASSERT_EQ(files.trace().size(), 4u);
+    EXPECT_EQ(files.trace()[2].rfind("sync-file ", 0), 0u) << files.trace()[2];
+    EXPECT_EQ(files.trace()[3].rfind("sync-dir ", 0), 0u) << files.trace()[3];
+    ASSERT_EQ(log.Append({"c"}), 0);
+    ASSERT_EQ(log.Sync(), 0);
+    EXPECT_EQ(files.trace().size(), 6u);  // once synced, the folder is not again
+  }
+  for (const int failAt : {2, 3}) {  // the file's sync, the folder's
+    TempDir dir;
+    FaultyFileSystem files(failAt);
+    AppendLog log(dir / "log", files);
+    ASSERT_EQ(log.Append({"a"}), 0);
+    EXPECT_EQ(log.Sync(), EIO) << failAt;
+    EXPECT_EQ(log.failure(), EIO) << failAt;
   }
   {
     TempDir dir;

@@ -264,18 +264,18 @@ std::size_t JamArea::Compose(StagedChange& staged, std::vector<std::string>& not
   }
   const std::time_t now = std::time(nullptr);
   for (const modulehost::Notice& notice : staged.change.notices) {
-    work->notices.push_back(ComposeNotice(notice.header, notice.text, TakeSerial(now), now));
+    const NewMessage composed = ComposeNotice(notice.header, notice.text, TakeSerial(now), now);
     // The notice's control lines become its header's subfields. More than a
     // header holds would fail every notice of the batch, and the journal's
     // copy could not be read back: refused here, before any intent.
-    if (const std::uint64_t size = SubfieldBytes(work->notices.back().header.subfields); size > kMaxSubfieldLen) {
+    if (const std::uint64_t size = SubfieldBytes(composed.header.subfields); size > kMaxSubfieldLen) {
       staged.result.failure = "its notice could not be stored (its control lines would fill " +
                               std::to_string(size) + " bytes of header subfields, more than " +
                               std::to_string(kMaxSubfieldLen) + ")";
       return bytes;
     }
-    bytes += 2 * work->notices.back().text.size();
-    notices.push_back(EncodeNotice(work->notices.back()));
+    bytes += 2 * composed.text.size();
+    notices.push_back(EncodeNotice(composed));
   }
   staged.work = std::move(work);
   return bytes;
@@ -287,10 +287,17 @@ void JamArea::StoreNotices(const std::vector<StagedChange*>& going) {
   std::vector<NewMessage> batch;
   std::vector<std::uint64_t> fingerprints;
   for (StagedChange* staged : going) {
-    Work& work = WorkOf<Work>(*staged);
-    if (work.notices.empty()) continue;
+    const std::vector<std::string>& held = staged->intent->notices;
+    if (held.empty()) continue;
+    std::vector<NewMessage> notices(held.size());
+    bool whole = true;
+    for (std::size_t i = 0; whole && i < held.size(); ++i) whole = DecodeNotice(held[i], notices[i]);
+    if (!whole) {  // its own bytes of a moment ago: never seen
+      Fail(*staged, "its notice could not be read back from the journal's bytes");
+      continue;
+    }
     with.push_back(staged);
-    for (NewMessage& notice : work.notices) {
+    for (NewMessage& notice : notices) {
       fingerprints.push_back(Fingerprint(notice.header, notice.text));
       batch.push_back(std::move(notice));
     }
@@ -303,7 +310,7 @@ void JamArea::StoreNotices(const std::vector<StagedChange*>& going) {
   }
   std::size_t next = 0;
   for (StagedChange* staged : with) {
-    for (std::size_t i = 0; i < WorkOf<Work>(*staged).notices.size(); ++i, ++next) {
+    for (std::size_t i = 0; i < staged->intent->notices.size(); ++i, ++next) {
       NoticeStored(*staged, MessageName(numbers[next]), fingerprints[next]);
     }
   }

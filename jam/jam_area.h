@@ -64,10 +64,11 @@ class JamArea final : public modulehost::JournaledArea {
     std::optional<HeaderRecord> header;
     std::string damage;
   };
+  // A change's notices are held once, as the bytes its intent keeps for the
+  // journal, and read back from them when stored.
   struct Work : modulehost::ChangeWork {
     std::uint32_t number = 0;
     HeaderRecord header;  // as read
-    std::vector<NewMessage> notices;
   };
 
   bool Lock(std::string& reason) override;

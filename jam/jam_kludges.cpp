@@ -132,6 +132,7 @@ KludgeLines KludgeLinesOf(const HeaderRecord& header) {
 
 SplitText SplitKludges(std::string_view text) {
   SplitText split;
+  split.text.reserve(text.size());
   const std::vector<Line> lines = LinesOf(text);
   // The last line of text proper: SEEN-BY lines after it are the tail's.
   std::size_t textEnd = 0;  // one past that line

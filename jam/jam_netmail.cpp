@@ -161,7 +161,11 @@ HeaderRecord RewriteHeader(const HeaderRecord& header, std::uint32_t attr, std::
 
 std::string EncodeNotice(const NewMessage& notice) {
   const std::vector<std::uint8_t> header = EncodeHeaderRecord(notice.header);
-  return std::string(header.begin(), header.end()) + notice.text;
+  std::string bytes;
+  bytes.reserve(header.size() + notice.text.size());  // held until the batch is done: no slack
+  bytes.append(reinterpret_cast<const char*>(header.data()), header.size());
+  bytes += notice.text;
+  return bytes;
 }
 
 bool DecodeNotice(std::string_view bytes, NewMessage& notice) {

@@ -542,7 +542,17 @@ Status MessageBase::AppendMessages(std::vector<NewMessage> messages, std::vector
   }
 
   // Every message placed, and its bounds checked, before a byte is written.
+  // The buffers are sized first: grown instead, they would hold up to twice
+  // the bytes, and a batch's texts are megabytes.
   std::vector<std::uint8_t> texts, headers, records;
+  std::size_t textBytes = 0, headerBytes = 0;  // of bytes in memory: they fit
+  for (const NewMessage& message : messages) {
+    textBytes += message.text.size();
+    headerBytes += kFixedHeaderSize + static_cast<std::size_t>(SubfieldBytes(message.header.subfields));
+  }
+  texts.reserve(textBytes);
+  headers.reserve(headerBytes);
+  records.reserve(messages.size() * kIndexRecordSize);
   std::uint64_t textAt = jdtSize, headerAt = jhrSize;
   std::int64_t active = 0;
   for (std::size_t i = 0; i < messages.size(); ++i) {
@@ -558,7 +568,8 @@ Status MessageBase::AppendMessages(std::vector<NewMessage> messages, std::vector
     header.fixed.txtOffset = static_cast<std::uint32_t>(textAt);
     header.fixed.txtLen = static_cast<std::uint32_t>(text.size());
     SetSubfieldCrcs(header);
-    texts.insert(texts.end(), text.begin(), text.end());
+    const auto* textBytesAt = reinterpret_cast<const std::uint8_t*>(text.data());
+    texts.insert(texts.end(), textBytesAt, textBytesAt + text.size());
     const std::vector<std::uint8_t> encoded = EncodeHeaderRecord(header);
     headers.insert(headers.end(), encoded.begin(), encoded.end());
     const auto record = EncodeIndexRecord(IndexRecordFor(header, headerAt));

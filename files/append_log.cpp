@@ -17,17 +17,6 @@ std::uint64_t Hash(const char* bytes, std::size_t size) { return fidonet::Fnv1a6
 
 const std::uint8_t* Unsigned(const char* at) { return reinterpret_cast<const std::uint8_t*>(at); }
 
-void PutLe32(std::string& out, std::uint32_t value) {
-  std::uint8_t bytes[4];
-  fidonet::StoreLe32(bytes, value);
-  out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
-}
-
-void PutLe64(std::string& out, std::uint64_t value) {
-  PutLe32(out, static_cast<std::uint32_t>(value & 0xFFFFFFFFu));
-  PutLe32(out, static_cast<std::uint32_t>(value >> 32));
-}
-
 std::uint64_t GetLe64(const char* at) {
   return fidonet::LoadLe32(Unsigned(at)) | (std::uint64_t{fidonet::LoadLe32(Unsigned(at + 4))} << 32);
 }
@@ -38,18 +27,51 @@ std::span<const std::uint8_t> Bytes(const std::string& text) {
 
 }  // namespace
 
+AppendLog::Entries::Entries(std::size_t count, std::size_t bytes) {
+  bytes_.reserve(count * kEntryHeader + bytes);  // grown instead, it would move and hold up to twice the bytes
+  starts_.reserve(count);
+}
+
+std::string& AppendLog::Entries::Open() {
+  starts_.push_back(bytes_.size());
+  bytes_.append(kEntryHeader, '\0');
+  return bytes_;
+}
+
+std::string AppendLog::Entries::Finish(int& error) && {
+  error = 0;
+  std::vector<std::string_view> payloads;
+  payloads.reserve(starts_.size());
+  for (std::size_t i = 0; i < starts_.size(); ++i) {
+    const std::size_t from = starts_[i] + kEntryHeader;
+    const std::size_t to = i + 1 < starts_.size() ? starts_[i + 1] : bytes_.size();
+    if (to - from > kMaxEntryBytes) {  // the reader would stop at it
+      error = EMSGSIZE;
+      return {};
+    }
+    payloads.emplace_back(bytes_.data() + from, to - from);
+  }
+  std::vector<std::uint64_t> hashes(payloads.size());
+  fidonet::Fnv1a64Each(payloads, hashes);
+  for (std::size_t i = 0; i < starts_.size(); ++i) {
+    auto* header = reinterpret_cast<std::uint8_t*>(bytes_.data() + starts_[i]);
+    std::memcpy(header, kMagic, sizeof kMagic);
+    fidonet::StoreLe32(header + 4, static_cast<std::uint32_t>(payloads[i].size()));
+    fidonet::StoreLe32(header + 8, static_cast<std::uint32_t>(hashes[i] & 0xFFFFFFFFu));
+    fidonet::StoreLe32(header + 12, static_cast<std::uint32_t>(hashes[i] >> 32));
+  }
+  return std::move(bytes_);
+}
+
 std::string AppendLog::Encode(const std::vector<std::string>& payloads) {
   std::size_t size = 0;
-  for (const std::string& payload : payloads) size += kEntryHeader + payload.size();
-  std::string out;
-  out.reserve(size);  // grown instead, it would move and hold up to twice the bytes
+  for (const std::string& payload : payloads) size += payload.size();
+  Entries entries(payloads.size(), size);
   for (const std::string& payload : payloads) {
-    out.append(kMagic, sizeof kMagic);
-    PutLe32(out, static_cast<std::uint32_t>(payload.size()));
-    PutLe64(out, Hash(payload.data(), payload.size()));
-    out += payload;
+    entries.Open() += payload;
   }
-  return out;
+  int ignored = 0;  // the callers refuse longer payloads first
+  return std::move(entries).Finish(ignored);
 }
 
 std::size_t AppendLog::Decode(std::string_view bytes, std::vector<std::string>& payloads) {
@@ -94,6 +116,19 @@ int AppendLog::Append(const std::vector<std::string>& payloads) {
   for (const std::string& payload : payloads) {
     if (payload.size() > kMaxEntryBytes) return EMSGSIZE;  // the reader would stop at it
   }
+  return AppendEncoded(Encode(payloads));
+}
+
+int AppendLog::Append(Entries entries) {
+  if (failure_ != 0) return failure_;
+  int error = 0;
+  const std::string encoded = std::move(entries).Finish(error);
+  if (error != 0) return error;
+  if (encoded.empty()) return 0;
+  return AppendEncoded(encoded);
+}
+
+int AppendLog::AppendEncoded(const std::string& encoded) {
   if (const int error = Survey(); error != 0) return error;
   if (wholeBytes_ < fileBytes_) {
     // A torn tail: whatever is appended behind it would never be read.
@@ -102,7 +137,6 @@ int AppendLog::Append(const std::vector<std::string>& payloads) {
     if (error != 0) return error;  // nothing appended yet: the log is as it was
     fileBytes_ = wholeBytes_;
   }
-  const std::string encoded = Encode(payloads);
   if (const int error = files_.Append(path_, Bytes(encoded)); error != 0) {
     failure_ = error;
     surveyed_ = false;  // part of it may be there

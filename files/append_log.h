@@ -44,9 +44,28 @@ class AppendLog {
   // the whole file as it was read (for a file of an older format).
   int Read(std::vector<std::string>& payloads, std::string* bytes = nullptr);
 
+  // Entries in the log's format, each payload written straight into its
+  // place, for a writer whose payloads are made only to be logged: Open an
+  // entry and append its payload to the string it answers, which ends it at
+  // the next Open or at Finish.
+  class Entries {
+   public:
+    // `bytes`: what the payloads will take, all told (room is made for it).
+    Entries(std::size_t count, std::size_t bytes);
+    std::string& Open();
+    // Every entry's length and hash filled in: the bytes to append; empty,
+    // with the error EMSGSIZE, if an entry is longer than the reader takes.
+    std::string Finish(int& error) &&;
+
+   private:
+    std::string bytes_;
+    std::vector<std::size_t> starts_;  // of each entry's header
+  };
+
   // Appends the entries (no sync): a torn tail the log has is cut off and
   // synced first.
   int Append(const std::vector<std::string>& payloads);
+  int Append(Entries entries);
   // What was appended is on the disk, and so is the name of a file an
   // append created; the failure of an earlier append.
   int Sync();
@@ -68,6 +87,8 @@ class AppendLog {
  private:
   // Reads the file to learn how far its whole entries go, unless known.
   int Survey();
+  // Appends entries already in the log's format.
+  int AppendEncoded(const std::string& encoded);
 
   std::string path_;
   FileSystem& files_;

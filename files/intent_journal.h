@@ -28,6 +28,11 @@ class IntentJournal {
     if (const int error = log_.Append(payloads); error != 0) return error;
     return sync ? log_.Sync() : 0;
   }
+  // The same, for entries made in place (AppendLog::Entries).
+  int Append(AppendLog::Entries entries, bool sync) {
+    if (const int error = log_.Append(std::move(entries)); error != 0) return error;
+    return sync ? log_.Sync() : 0;
+  }
 
   // The journal afterwards holds exactly these entries, replaced whole; with
   // none, it is removed.

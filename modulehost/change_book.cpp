@@ -99,11 +99,19 @@ void ChangeBook::Fail(StagedChange& staged, const std::string& failure) {
 }
 
 void ChangeBook::WriteIntents(const std::vector<StagedChange*>& staged) {
-  std::vector<std::string> intents;
+  // Each intent encoded straight into the journal's bytes: a batch's intents
+  // hold its notices, megabytes that a copy for each step would double.
+  std::size_t count = 0, bytes = 0;
   for (const StagedChange* one : staged) {
-    if (one->going()) intents.push_back(EncodeIntent(*one->intent));
+    if (!one->going()) continue;
+    ++count;
+    bytes += EncodedIntentSize(*one->intent);
   }
-  if (intents.empty()) return;
+  if (count == 0) return;
+  files::AppendLog::Entries intents(count, bytes);
+  for (const StagedChange* one : staged) {
+    if (one->going()) EncodeIntentInto(intents.Open(), *one->intent);
+  }
   // The changes of the batch before, noted done now (their record first):
   // the journal's sync below takes the notes along.
   NoteDone(std::exchange(pendingDone_, {}));
@@ -111,7 +119,7 @@ void ChangeBook::WriteIntents(const std::vector<StagedChange*>& staged) {
   if (const int error = record_.NoteSerial(); error != 0) {
     log_('!', "cannot note the last MSGID serial in the record: " + Reason(error));
   }
-  if (const int error = journal_.Append(intents, true); error != 0) {
+  if (const int error = journal_.Append(std::move(intents), true); error != 0) {
     for (StagedChange* one : staged) {
       if (!one->going()) continue;
       one->intent.reset();  // never on the disk: nothing to finish

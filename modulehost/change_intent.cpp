@@ -69,11 +69,20 @@ std::optional<ChangeIntent> DecodeIntent(Reader& in) {
 
 }  // namespace
 
-std::string EncodeIntent(const ChangeIntent& intent) {
-  std::size_t size = 1 + 8 + 8 + 1 + 4 + 2 + 2 + intent.name.size() + 2;
+std::size_t EncodedIntentSize(const ChangeIntent& intent) {
+  std::size_t size = 1 + 8 + 8 + 1 + 4 + 2 + 2 + std::min<std::size_t>(intent.name.size(), 0xFFFF) + 2;
   for (const std::string& notice : intent.notices) size += 4 + notice.size();
+  return size;
+}
+
+std::string EncodeIntent(const ChangeIntent& intent) {
   std::string out;
-  out.reserve(size);
+  out.reserve(EncodedIntentSize(intent));
+  EncodeIntentInto(out, intent);
+  return out;
+}
+
+void EncodeIntentInto(std::string& out, const ChangeIntent& intent) {
   out += kIntent;
   Put(out, intent.id, 8);
   Put(out, intent.fingerprint, 8);
@@ -88,7 +97,6 @@ std::string EncodeIntent(const ChangeIntent& intent) {
     Put(out, notice.size(), 4);
     out += notice;
   }
-  return out;
 }
 
 std::string EncodeDone(std::uint64_t id) {

@@ -32,6 +32,9 @@ struct ChangeIntent {
 };
 
 std::string EncodeIntent(const ChangeIntent& intent);
+// The same bytes, appended to `out`, and how many they are.
+void EncodeIntentInto(std::string& out, const ChangeIntent& intent);
+std::size_t EncodedIntentSize(const ChangeIntent& intent);
 std::string EncodeDone(std::uint64_t id);
 
 // The intents of a journal that no "done" entry follows, in order; entries

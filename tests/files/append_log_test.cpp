@@ -151,6 +151,36 @@ TEST(AppendLogTest, ANewLogsFolderIsSyncedWithItsFirstSyncAndRemovingSyncsIt) {
   }
 }
 
+// Entries made in place are the bytes Encode gives for the same payloads,
+// and append as they do; an entry longer than the reader takes refuses the
+// whole append, and nothing is written.
+TEST(AppendLogTest, EntriesMadeInPlaceAreTheEntriesOfTheirPayloads) {
+  const Entries payloads = {"", "first", std::string(5000, 'x'), "fourth", "fifth entry"};
+  std::size_t bytes = 0;
+  for (const std::string& payload : payloads) bytes += payload.size();
+  const auto inPlace = [&] {
+    AppendLog::Entries entries(payloads.size(), bytes);
+    for (const std::string& payload : payloads) entries.Open() += payload;
+    return entries;
+  };
+  int error = -1;
+  EXPECT_EQ(inPlace().Finish(error), AppendLog::Encode(payloads));
+  EXPECT_EQ(error, 0);
+
+  TempDir dir;
+  PosixFileSystem files;
+  AppendLog log(dir / "log", files);
+  ASSERT_EQ(log.Append(inPlace()), 0);
+  ASSERT_EQ(log.Append(AppendLog::Entries(0, 0)), 0);
+  EXPECT_EQ(Read(dir / "log"), payloads);
+
+  AppendLog::Entries huge(2, AppendLog::kMaxEntryBytes + 1);
+  huge.Open() += "a";
+  huge.Open().append(AppendLog::kMaxEntryBytes + 1, 'x');
+  EXPECT_EQ(log.Append(std::move(huge)), EMSGSIZE);
+  EXPECT_EQ(Read(dir / "log"), payloads);
+}
+
 // An entry the reader would stop at is refused, and nothing is written.
 TEST(AppendLogTest, AnEntryLongerThanTheReaderTakesIsRefused) {
   TempDir dir;

@@ -165,8 +165,9 @@ std::size_t MsgArea::Compose(StagedChange& staged, std::vector<std::string>& not
   // of thousands of messages kept whole would be memory the run fills page
   // by page for nothing.
   if (staged.change.action != Action::kKeep) {
-    work->held = held_;
-    bytes += held_.stored.text.size() + held_.stored.tail.size();
+    // Taken, not copied: a message is staged once, right after it is read.
+    work->held = std::move(held_);
+    bytes += work->held.stored.text.size() + work->held.stored.tail.size();
   }
   const std::time_t now = std::time(nullptr);
   for (const modulehost::Notice& notice : staged.change.notices) {

@@ -170,7 +170,17 @@ int AppendLog::Replace(const std::vector<std::string>& payloads) {
   for (const std::string& payload : payloads) {
     if (payload.size() > kMaxEntryBytes) return EMSGSIZE;
   }
-  if (payloads.empty()) {
+  return ReplaceEncoded(Encode(payloads));
+}
+
+int AppendLog::Replace(Entries entries) {
+  int error = 0;
+  const std::string encoded = std::move(entries).Finish(error);
+  return error != 0 ? error : ReplaceEncoded(encoded);
+}
+
+int AppendLog::ReplaceEncoded(const std::string& encoded) {
+  if (encoded.empty()) {  // no entries
     int error = files_.Unlink(path_);
     if (error == 0) error = files_.SyncDirectory(FolderOf(path_));
     if (error != 0 && error != ENOENT) return error;
@@ -181,7 +191,6 @@ int AppendLog::Replace(const std::vector<std::string>& payloads) {
     failure_ = 0;
     return 0;
   }
-  const std::string encoded = Encode(payloads);
   if (const int error = WriteFileAtomically(files_, path_, Bytes(encoded), 0644, true); error != 0) return error;
   surveyed_ = true;
   exists_ = true;

@@ -73,6 +73,7 @@ class AppendLog {
   // The log afterwards holds exactly these entries, replaced whole, and the
   // folder is synced; with none, the file is removed. Clears a failure.
   int Replace(const std::vector<std::string>& payloads);
+  int Replace(Entries entries);
 
   // 0, or the error of the append that fails every later append and sync.
   int failure() const { return failure_; }
@@ -87,8 +88,9 @@ class AppendLog {
  private:
   // Reads the file to learn how far its whole entries go, unless known.
   int Survey();
-  // Appends entries already in the log's format.
+  // Appends entries already in the log's format; replaces the log with them.
   int AppendEncoded(const std::string& encoded);
+  int ReplaceEncoded(const std::string& encoded);
 
   std::string path_;
   FileSystem& files_;

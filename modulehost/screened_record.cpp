@@ -16,13 +16,20 @@ constexpr std::string_view kFirstLine = "ListGate screened 1";
 
 // Written for every message of the area at least once a run: built in place,
 // without a format string.
-std::string EntryLine(const std::string& name, std::uint64_t fingerprint) {
+void PutEntryLine(std::string& out, const std::string& name, std::uint64_t fingerprint) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string line(name.size() + 17, ' ');
-  name.copy(line.data(), name.size());
-  for (std::size_t i = line.size(); i > name.size() + 1; --i, fingerprint >>= 4) {
-    line[i - 1] = kDigits[fingerprint & 0xF];
+  const std::size_t start = out.size();
+  out.append(name);
+  out.append(17, ' ');
+  for (std::size_t i = out.size(); i > start + name.size() + 1; --i, fingerprint >>= 4) {
+    out[i - 1] = kDigits[fingerprint & 0xF];
   }
+}
+
+std::string EntryLine(const std::string& name, std::uint64_t fingerprint) {
+  std::string line;
+  line.reserve(name.size() + 17);
+  PutEntryLine(line, name, fingerprint);
   return line;
 }
 
@@ -146,7 +153,18 @@ int ScreenedRecord::Flush() {
 }
 
 int ScreenedRecord::Compact(const std::function<bool(std::uint64_t)>& keep) {
-  if (const int error = log_.Replace(Lines(keep)); error != 0) return error;
+  // The same entries as Lines(keep), each line made in its place: a line for
+  // every message of the area is a string for every one otherwise.
+  const std::string serial = SerialLine(lastSerial_);
+  std::size_t bytes = kFirstLine.size() + serial.size();
+  for (const auto& [fingerprint, name] : screened_) bytes += name.size() + 17;
+  files::AppendLog::Entries entries(screened_.size() + 2, bytes);
+  entries.Open() += kFirstLine;
+  entries.Open() += serial;
+  for (const auto& [fingerprint, name] : screened_) {
+    if (keep(fingerprint)) PutEntryLine(entries.Open(), name, fingerprint);
+  }
+  if (const int error = log_.Replace(std::move(entries)); error != 0) return error;
   plainText_ = false;
   waiting_.clear();
   return 0;

@@ -71,7 +71,12 @@ TEST(ScreenedRecordTest, CompactKeepsWhatStillExistsAndTheSerial) {
     record.Remember("2.msg", 1);
     record.Remember("3.msg", 2);
     record.TakeSerial(7000);
-    ASSERT_EQ(record.Compact([](std::uint64_t fingerprint) { return fingerprint == 2; }), 0);
+    const auto keep = [](std::uint64_t fingerprint) { return fingerprint == 2; };
+    ASSERT_EQ(record.Compact(keep), 0);
+    // The file holds the lines Lines() gives, one entry each.
+    std::vector<std::string> entries;
+    ASSERT_EQ(files::AppendLog(dir / kRecordName, files).Read(entries), 0);
+    EXPECT_EQ(entries, record.Lines(keep));
   }
   EXPECT_EQ(testing::DirectoryContents(dir.path()).size(), 1u);  // no temporary left
   ScreenedRecord record(dir / kRecordName, files);

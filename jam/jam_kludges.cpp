@@ -141,16 +141,26 @@ SplitText SplitKludges(std::string_view text) {
     const bool kludge = !content.empty() && content.front() == kSoh;
     if (!kludge && !Trim(content).empty() && content.substr(0, kSeenBy.size()) != kSeenBy) textEnd = i + 1;
   }
+  // Lines of text that follow each other are copied in one piece.
+  std::size_t runStart = 0, runEnd = 0;
+  const auto endRun = [&] {
+    split.text.append(text.substr(runStart, runEnd - runStart));
+    runStart = runEnd = 0;
+  };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
     if (!line.content.empty() && line.content.front() == kSoh) {
+      endRun();
       AddKludge(line.content.substr(1), split);
     } else if (i >= textEnd && line.content.substr(0, kSeenBy.size()) == kSeenBy) {
+      endRun();
       split.subfields.push_back(Subfield{kSubfieldSeenBy2D, 0, std::string(Trim(line.content.substr(kSeenBy.size())))});
     } else {
-      split.text.append(text.substr(line.start, line.end - line.start + (line.endsInCr ? 1 : 0)));
+      if (runStart == runEnd) runStart = line.start;
+      runEnd = line.end + (line.endsInCr ? 1 : 0);
     }
   }
+  endRun();
   return split;
 }
 

@@ -815,12 +815,17 @@ Status MessageBase::Tidy(std::vector<std::string>& repairs) {
   }
   std::vector<std::uint8_t> index(static_cast<std::size_t>(jdxSize));
   if (Status status = ReadExactly(jdx_, ".jdx", 0, index); !status.ok()) return status;
-  std::set<std::uint64_t> inUse;  // header offsets an index record points at
+  // The header offsets index records point at, sorted (as a writer that
+  // appends leaves them, mostly) for lookups by halves.
+  std::vector<std::uint64_t> inUse;
+  inUse.reserve(index.size() / kIndexRecordSize);
   for (std::size_t at = 0; at < index.size(); at += kIndexRecordSize) {
     const IndexRecord record =
         DecodeIndexRecord(std::span<const std::uint8_t, kIndexRecordSize>(index.data() + at, kIndexRecordSize));
-    if (record.hasHeader()) inUse.insert(record.hdrOffset);
+    if (record.hasHeader()) inUse.push_back(record.hdrOffset);
   }
+  if (!std::is_sorted(inUse.begin(), inUse.end())) std::sort(inUse.begin(), inUse.end());
+  const auto used = [&inUse](std::uint64_t offset) { return std::binary_search(inUse.begin(), inUse.end(), offset); };
 
   // Every header in turn, each bounded by the file before it is used; the
   // .jhr read in large pieces, not a header at a time.
@@ -860,11 +865,11 @@ Status MessageBase::Tidy(std::vector<std::string>& repairs) {
       tear = "subfields cut short";
       break;
     }
-    header.kept = header.fixed.deleted() || inUse.count(at) != 0;
+    header.kept = header.fixed.deleted() || used(at);
     // Whether the subfields decode matters only to the count of a Deleted
     // header in use (a header that cannot be read is counted): the others
     // are not decoded, which would cost the walk most of its time.
-    if (header.fixed.deleted() && inUse.count(at) != 0) {
+    if (header.fixed.deleted() && used(at)) {
       std::span<const std::uint8_t> subfieldBytes;
       if (Status status = bytesAt(at + kFixedHeaderSize, header.subfieldLen, subfieldBytes); !status.ok()) {
         return status;
@@ -885,7 +890,7 @@ Status MessageBase::Tidy(std::vector<std::string>& repairs) {
   }
   // An index record behind the last header kept points behind a tear, or
   // into the middle of a header: nothing is cut then.
-  const bool inUseBehind = !inUse.empty() && *inUse.rbegin() >= cut;
+  const bool inUseBehind = !inUse.empty() && inUse.back() >= cut;
   if (walkedTo < jhrSize && inUseBehind) {
     repairs.push_back(".jhr: " + tear + " at byte " + Number(walkedTo) +
                       ", with headers in use behind it; left as it is");

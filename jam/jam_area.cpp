@@ -284,12 +284,12 @@ std::size_t JamArea::Compose(StagedChange& staged, std::vector<std::string>& not
 // The notices of every change, appended all at once.
 void JamArea::StoreNotices(const std::vector<StagedChange*>& going) {
   std::vector<StagedChange*> with;
-  std::vector<NewMessage> batch;
+  std::vector<NewMessageView> batch;  // their texts in the intents' bytes
   std::vector<std::uint64_t> fingerprints;
   for (StagedChange* staged : going) {
     const std::vector<std::string>& held = staged->intent->notices;
     if (held.empty()) continue;
-    std::vector<NewMessage> notices(held.size());
+    std::vector<NewMessageView> notices(held.size());
     bool whole = true;
     for (std::size_t i = 0; whole && i < held.size(); ++i) whole = DecodeNotice(held[i], notices[i]);
     if (!whole) {  // its own bytes of a moment ago: never seen
@@ -297,14 +297,14 @@ void JamArea::StoreNotices(const std::vector<StagedChange*>& going) {
       continue;
     }
     with.push_back(staged);
-    for (NewMessage& notice : notices) {
+    for (NewMessageView& notice : notices) {
       fingerprints.push_back(Fingerprint(notice.header, notice.text));
       batch.push_back(std::move(notice));
     }
   }
   if (batch.empty()) return;
   std::vector<std::uint32_t> numbers;
-  if (Status status = base_->AppendMessages(std::move(batch), numbers); !status.ok()) {
+  if (Status status = base_->AppendMessageViews(std::move(batch), numbers); !status.ok()) {
     for (StagedChange* staged : with) Fail(*staged, "its notice could not be stored (" + status.reason() + ")");
     return;
   }

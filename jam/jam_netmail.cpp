@@ -168,13 +168,21 @@ std::string EncodeNotice(const NewMessage& notice) {
   return bytes;
 }
 
-bool DecodeNotice(std::string_view bytes, NewMessage& notice) {
+bool DecodeNotice(std::string_view bytes, NewMessageView& notice) {
   const std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   std::string reason;
   if (!DecodeHeaderRecord(raw, notice.header, reason)) return false;
   // The subfields were decoded from these bytes: their size fits.
   const auto headerSize = static_cast<std::size_t>(kFixedHeaderSize + SubfieldBytes(notice.header.subfields));
-  notice.text.assign(bytes.substr(headerSize));
+  notice.text = bytes.substr(headerSize);
+  return true;
+}
+
+bool DecodeNotice(std::string_view bytes, NewMessage& notice) {
+  NewMessageView view;
+  if (!DecodeNotice(bytes, view)) return false;
+  notice.header = std::move(view.header);
+  notice.text.assign(view.text);
   return true;
 }
 

@@ -66,6 +66,8 @@ HeaderRecord RewriteHeader(const HeaderRecord& header, std::uint32_t attr, std::
 // then its text.
 std::string EncodeNotice(const NewMessage& notice);
 bool DecodeNotice(std::string_view bytes, NewMessage& notice);
+// The same, its text a view of `bytes`.
+bool DecodeNotice(std::string_view bytes, NewMessageView& notice);
 
 }  // namespace listgate::jam
 

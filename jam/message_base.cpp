@@ -529,6 +529,13 @@ Status MessageBase::AppendMessage(HeaderRecord header, std::string_view text, st
 }
 
 Status MessageBase::AppendMessages(std::vector<NewMessage> messages, std::vector<std::uint32_t>& numbers) {
+  std::vector<NewMessageView> views;
+  views.reserve(messages.size());
+  for (NewMessage& message : messages) views.push_back(NewMessageView{std::move(message.header), message.text});
+  return AppendMessageViews(std::move(views), numbers);
+}
+
+Status MessageBase::AppendMessageViews(std::vector<NewMessageView> messages, std::vector<std::uint32_t>& numbers) {
   numbers.clear();
   if (Status status = ReadyToWrite(); !status.ok()) return status;
   if (messages.empty()) return Status::Ok();
@@ -546,7 +553,7 @@ Status MessageBase::AppendMessages(std::vector<NewMessage> messages, std::vector
   // the bytes, and a batch's texts are megabytes.
   std::vector<std::uint8_t> texts, headers, records;
   std::size_t textBytes = 0, headerBytes = 0;  // of bytes in memory: they fit
-  for (const NewMessage& message : messages) {
+  for (const NewMessageView& message : messages) {
     textBytes += message.text.size();
     headerBytes += kFixedHeaderSize + static_cast<std::size_t>(SubfieldBytes(message.header.subfields));
   }
@@ -557,7 +564,7 @@ Status MessageBase::AppendMessages(std::vector<NewMessage> messages, std::vector
   std::int64_t active = 0;
   for (std::size_t i = 0; i < messages.size(); ++i) {
     HeaderRecord& header = messages[i].header;
-    const std::string& text = messages[i].text;
+    const std::string_view text = messages[i].text;
     if (text.size() > kMaxTxtLen) {
       return Status::Refused("text of " + Number(text.size()) + " bytes, more than " + Number(kMaxTxtLen));
     }
@@ -593,7 +600,7 @@ Status MessageBase::AppendMessages(std::vector<NewMessage> messages, std::vector
   // stopped writer left is overwritten rather than shifting every number.
   if (Status status = Write(jdx_, ".jdx", firstSlot * kIndexRecordSize, records); !status.ok()) return status;
   if (Status status = WriteBaseHeader(base, active); !status.ok()) return status;
-  for (const NewMessage& message : messages) numbers.push_back(message.header.fixed.messageNumber);
+  for (const NewMessageView& message : messages) numbers.push_back(message.header.fixed.messageNumber);
   return Status::Ok();
 }
 

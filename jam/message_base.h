@@ -65,6 +65,12 @@ struct NewMessage {
   std::string text;
 };
 
+// The same, its text held elsewhere (alive for the call that takes it).
+struct NewMessageView {
+  HeaderRecord header;
+  std::string_view text;
+};
+
 // A new header for message `number` (its text stays).
 struct NewHeader {
   std::uint32_t number = 0;
@@ -145,6 +151,8 @@ class MessageBase {
   // in order. A failure before the index is written leaves none of them
   // indexed.
   Status AppendMessages(std::vector<NewMessage> messages, std::vector<std::uint32_t>& numbers);
+  // The same for texts held elsewhere.
+  Status AppendMessageViews(std::vector<NewMessageView> messages, std::vector<std::uint32_t>& numbers);
 
   // Rewrites the 76-byte fixed part of message `number` in place with `fixed`,
   // keeping the stored MessageNumber, TxtOffset, TxtLen and SubfieldLen

@@ -32,6 +32,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "files/file_system.h"
@@ -149,7 +150,7 @@ class ChangeBook {
   bool dryRun_ = false;
   std::set<std::uint64_t> claimed_;       // earlier fingerprints a message of this run claimed
   std::set<std::uint64_t> adopted_;       // the fingerprints of those messages
-  std::set<std::uint64_t> present_;       // fingerprints of the messages there now
+  std::unordered_set<std::uint64_t> present_;  // fingerprints of the messages there now
 };
 
 }  // namespace listgate::modulehost

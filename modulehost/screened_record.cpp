@@ -1,5 +1,6 @@
 #include "modulehost/screened_record.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -105,10 +106,18 @@ int ScreenedRecord::TakeEntries(const std::vector<std::string>& entries) {
 
 std::vector<std::string> ScreenedRecord::Lines(const std::function<bool(std::uint64_t)>& keep) const {
   std::vector<std::string> lines{std::string(kFirstLine), SerialLine(lastSerial_)};
-  for (const auto& [fingerprint, name] : screened_) {
-    if (keep(fingerprint)) lines.push_back(EntryLine(name, fingerprint));
+  for (const auto* entry : Sorted()) {
+    if (keep(entry->first)) lines.push_back(EntryLine(entry->second, entry->first));
   }
   return lines;
+}
+
+std::vector<const std::pair<const std::uint64_t, std::string>*> ScreenedRecord::Sorted() const {
+  std::vector<const std::pair<const std::uint64_t, std::string>*> sorted;
+  sorted.reserve(screened_.size());
+  for (const auto& entry : screened_) sorted.push_back(&entry);
+  std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+  return sorted;
 }
 
 int ScreenedRecord::AppendWaiting(std::vector<std::string> lines) {
@@ -161,8 +170,8 @@ int ScreenedRecord::Compact(const std::function<bool(std::uint64_t)>& keep) {
   files::AppendLog::Entries entries(screened_.size() + 2, bytes);
   entries.Open() += kFirstLine;
   entries.Open() += serial;
-  for (const auto& [fingerprint, name] : screened_) {
-    if (keep(fingerprint)) PutEntryLine(entries.Open(), name, fingerprint);
+  for (const auto* entry : Sorted()) {
+    if (keep(entry->first)) PutEntryLine(entries.Open(), entry->second, entry->first);
   }
   if (const int error = log_.Replace(std::move(entries)); error != 0) return error;
   plainText_ = false;

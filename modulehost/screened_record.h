@@ -31,9 +31,9 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "files/append_log.h"
@@ -94,7 +94,11 @@ class ScreenedRecord {
 
   std::string path_;
   files::AppendLog log_;
-  std::map<std::uint64_t, std::string> screened_;  // fingerprint -> where it was last seen
+  // Fingerprint -> where it was last seen. Hashed: a run adds every message
+  // of the area, thousands, where a tree would chase a pointer per level.
+  std::unordered_map<std::uint64_t, std::string> screened_;
+  // Its entries in the order of their fingerprints, the order of the file.
+  std::vector<const std::pair<const std::uint64_t, std::string>*> Sorted() const;
   std::uint32_t lastSerial_ = 0;
   std::vector<std::uint64_t> waiting_;  // fingerprints whose lines are not appended yet
   bool plainText_ = false;  // the file is of the older form: rewritten before an append

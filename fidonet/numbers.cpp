@@ -5,6 +5,11 @@ namespace {
 
 std::optional<std::uint64_t> Parse(std::string_view digits, std::uint64_t maximum, unsigned base) {
   if (digits.empty()) return std::nullopt;
+  // value * base + digit stays within maximum while value < limit, or
+  // value == limit and digit <= lastDigit: checked before the step, so that
+  // no count of digits can overflow, with one division a number rather than
+  // one a digit.
+  const std::uint64_t limit = maximum / base, lastDigit = maximum % base;
   std::uint64_t value = 0;
   for (const char c : digits) {
     unsigned digit = 0;
@@ -17,8 +22,7 @@ std::optional<std::uint64_t> Parse(std::string_view digits, std::uint64_t maximu
     } else {
       return std::nullopt;
     }
-    // Checked before the step, so that no count of digits can overflow.
-    if (digit > maximum || value > (maximum - digit) / base) return std::nullopt;
+    if (value > limit || (value == limit && digit > lastDigit)) return std::nullopt;
     value = value * base + digit;
   }
   return value;

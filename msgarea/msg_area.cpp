@@ -161,13 +161,18 @@ bool MsgArea::ReadMessage(std::size_t index, modulehost::AreaMessage& message, s
 std::size_t MsgArea::Compose(StagedChange& staged, std::vector<std::string>& notices) {
   auto work = std::make_unique<Work>();
   std::size_t bytes = 0;
-  // The message as read is wanted only by a change that touches it: a batch
-  // of thousands of messages kept whole would be memory the run fills page
-  // by page for nothing.
-  if (staged.change.action != Action::kKeep) {
-    // Taken, not copied: a message is staged once, right after it is read.
-    work->held = std::move(held_);
-    bytes += work->held.stored.text.size() + work->held.stored.tail.size();
+  // A batch of thousands of messages kept whole would be memory the run
+  // fills page by page for nothing: a change keeps the file's facts, and a
+  // rewrite the message it writes unless it sets the attribute word alone.
+  if (staged.change.action != Action::kKeep) work->facts = held_.facts;
+  if (staged.change.action == Action::kRewrite) {
+    StoredMessage rewritten = RewriteStored(held_.stored, staged.change.attr, staged.change.destPoint);
+    if (OnlyTheAttributesDiffer(held_.stored, rewritten)) {
+      work->attributes = fidonet::LoadLe16(rewritten.header.data() + kAttributeOffset);
+    } else {
+      bytes += rewritten.text.size() + rewritten.tail.size();
+      work->rewritten = std::move(rewritten);
+    }
   }
   const std::time_t now = std::time(nullptr);
   for (const modulehost::Notice& notice : staged.change.notices) {
@@ -196,17 +201,13 @@ void MsgArea::WriteAside(const std::vector<StagedChange*>& going) {
       work.noticeFiles.push_back(std::move(file));
       wroteAny = true;
     }
-    if (staged->ok() && staged->change.action == Action::kRewrite) {
-      const StoredMessage rewritten = RewriteStored(work.held.stored, staged->change.attr, staged->change.destPoint);
-      if (OnlyTheAttributesDiffer(work.held.stored, rewritten)) {
-        work.attributes = fidonet::LoadLe16(rewritten.header.data() + kAttributeOffset);
-        continue;
-      }
+    if (staged->ok() && work.rewritten) {
       work.rewrite = std::make_unique<files::AtomicFile>(files_);
-      if (const int error = area_.WriteAside(rewritten, AccessOf(work.held.facts), false, *work.rewrite);
+      if (const int error = area_.WriteAside(*work.rewritten, AccessOf(work.facts), false, *work.rewrite);
           error != 0) {
         Fail(*staged, "cannot rewrite it (" + Reason(error) + ")");
       }
+      work.rewritten.reset();
       wroteAny = true;
     }
   }
@@ -244,7 +245,7 @@ void MsgArea::CarryOutActions(const std::vector<StagedChange*>& going) {
     // By the name it read, on the file it read: a tool that renumbered the
     // area meanwhile leaves the change to the next run, which finds the
     // message by its fingerprint.
-    int error = area_.CheckSameFile(entry, work.held.facts);
+    int error = area_.CheckSameFile(entry, work.facts);
     if (error == 0) {
       changed_ = true;
       error = deleting          ? area_.Remove(entry)

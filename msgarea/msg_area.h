@@ -45,13 +45,16 @@ class MsgArea final : public modulehost::JournaledArea {
     StoredMessage stored;
     FileFacts facts;
   };
+  // What a change keeps of its message: the facts of the file it read (it
+  // changes that file only) and what it writes, never the message as read.
   struct Work : modulehost::ChangeWork {
-    Held held;
+    FileFacts facts;
     // The fingerprint of each notice; the notice itself is held once, in the
     // bytes its intent keeps for the journal, and written aside from there.
     std::vector<std::uint64_t> noticeFingerprints;
     std::vector<std::unique_ptr<files::AtomicFile>> noticeFiles;
-    std::unique_ptr<files::AtomicFile> rewrite;  // a rewrite that changes more than the attribute word
+    std::optional<StoredMessage> rewritten;      // a rewrite that changes more than the attribute word,
+    std::unique_ptr<files::AtomicFile> rewrite;  // and the copy of it written aside
     std::optional<std::uint16_t> attributes;     // one that changes the attribute word alone
   };
 

@@ -133,9 +133,9 @@ void JournaledArea::Stage(Change change) {
   stagedBytes_ += Compose(staged, notices);
   // Staged once: Compose may take what the area held of the message.
   heldIndex_ = static_cast<std::size_t>(-1);
-  // Composed, the module's texts are wanted no more: held until the batch
+  // Composed, the module's notices are wanted no more: held until the batch
   // is committed, they would be a second copy of every notice.
-  for (Notice& notice : staged.change.notices) std::string().swap(notice.text);
+  std::vector<Notice>().swap(staged.change.notices);
   if (staged.ok()) book_.Intend(staged, std::move(notices));
   staged_.push_back(std::move(staged));
 }

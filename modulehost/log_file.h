@@ -41,6 +41,8 @@ class LogFile {
   // Hands over the lines held so far, formatted, and goes on holding; they go
   // out later through WriteFormatted, after what the run learnt meanwhile.
   std::string TakeHeld();
+  // How many bytes of lines are held: where the lines held next begin.
+  std::size_t HeldBytes() const { return waiting_.size(); }
   void WriteFormatted(const std::string& lines);
 
   // The lines marked "!" written so far, formatted: what needs the sysop,

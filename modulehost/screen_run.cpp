@@ -95,7 +95,7 @@ class Run {
         if (options_.dryRun) {
           log_.Flush();
         } else {
-          waiting_.push_back(Waiting{log_.TakeHeld(), std::move(staged_), std::move(stagedWords_)});
+          waiting_.push_back(Waiting{log_.HeldBytes(), std::move(staged_), std::move(stagedWords_)});
           if (Due()) Commit();
         }
       }
@@ -110,8 +110,10 @@ class Run {
  private:
   // The log lines of a message, held until its change is carried out, and
   // what is known of that change.
+  // A message of the batch: its log lines stay held, in one piece for the
+  // whole batch, and end here.
   struct Waiting {
-    std::string lines;
+    std::size_t linesEnd;
     std::optional<Change> change;
     std::string words;  // the outcome, in the words of the log
   };
@@ -302,16 +304,21 @@ class Run {
   // Has the area carry out what is staged, then writes the held log lines of
   // each message followed by what became of it.
   void Commit() {
+    // Taken first: what the area logs while it commits stays held, for later.
+    const std::string held = log_.TakeHeld();
     const std::vector<ChangeResult> results = area_.Commit();
-    std::size_t next = 0;
+    std::size_t next = 0, from = 0;
     std::string lines;
+    lines.reserve(held.size() + held.size() / 4);
     for (Waiting& waiting : waiting_) {
-      lines += waiting.lines;
+      lines.append(held, from, waiting.linesEnd - from);
+      from = waiting.linesEnd;
       if (!waiting.change) continue;
       const ChangeResult result = next < results.size() ? results[next] : ChangeResult{{}, false, "not carried out"};
       ++next;
       Report(*waiting.change, waiting.words, result, lines);
     }
+    lines.append(held, from);  // lines of no message (with none waiting, all of them)
     log_.WriteFormatted(lines);
     waiting_.clear();
     stagedCount_ = 0;

@@ -171,7 +171,7 @@ std::size_t MsgArea::Compose(StagedChange& staged, std::vector<std::string>& not
       work->attributes = fidonet::LoadLe16(rewritten.header.data() + kAttributeOffset);
     } else {
       bytes += rewritten.text.size() + rewritten.tail.size();
-      work->rewritten = std::move(rewritten);
+      work->rewritten = std::make_unique<StoredMessage>(std::move(rewritten));
     }
   }
   const std::time_t now = std::time(nullptr);

@@ -53,7 +53,9 @@ class MsgArea final : public modulehost::JournaledArea {
     // bytes its intent keeps for the journal, and written aside from there.
     std::vector<std::uint64_t> noticeFingerprints;
     std::vector<std::unique_ptr<files::AtomicFile>> noticeFiles;
-    std::optional<StoredMessage> rewritten;      // a rewrite that changes more than the attribute word,
+    // A rewrite that changes more than the attribute word (held apart: most
+    // changes have none, and a batch holds a change for every message),
+    std::unique_ptr<StoredMessage> rewritten;
     std::unique_ptr<files::AtomicFile> rewrite;  // and the copy of it written aside
     std::optional<std::uint16_t> attributes;     // one that changes the attribute word alone
   };

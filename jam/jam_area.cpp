@@ -259,8 +259,8 @@ std::size_t JamArea::Compose(StagedChange& staged, std::vector<std::string>& not
   std::size_t bytes = 0;
   // The header as read is wanted only by a rewrite.
   if (staged.change.action == Action::kRewrite) {
-    work->header = *entry.header;
-    bytes += static_cast<std::size_t>(SubfieldBytes(work->header.subfields));
+    work->header = std::make_unique<HeaderRecord>(*entry.header);
+    bytes += static_cast<std::size_t>(SubfieldBytes(work->header->subfields));
   }
   const std::time_t now = std::time(nullptr);
   for (const modulehost::Notice& notice : staged.change.notices) {
@@ -326,11 +326,11 @@ void JamArea::CarryOutActions(const std::vector<StagedChange*>& going) {
   for (StagedChange* staged : going) {
     const Work& work = WorkOf<Work>(*staged);
     if (staged->change.action == Action::kRewrite) {
-      HeaderRecord rewritten = RewriteHeader(work.header, staged->change.attr, staged->change.destPoint);
-      if (rewritten.subfields != work.header.subfields) {
+      HeaderRecord rewritten = RewriteHeader(*work.header, staged->change.attr, staged->change.destPoint);
+      if (rewritten.subfields != work.header->subfields) {
         grown.push_back(NewHeader{work.number, std::move(rewritten)});
         growing.push_back(staged);
-      } else if (rewritten.fixed != work.header.fixed) {
+      } else if (rewritten.fixed != work.header->fixed) {
         marks.emplace_back(work.number, rewritten.fixed);
         marking.push_back(staged);
       }

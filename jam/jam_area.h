@@ -68,7 +68,9 @@ class JamArea final : public modulehost::JournaledArea {
   // journal, and read back from them when stored.
   struct Work : modulehost::ChangeWork {
     std::uint32_t number = 0;
-    HeaderRecord header;  // as read
+    // As read, for a rewrite (held apart: a batch holds a change for every
+    // message, and most rewrite none).
+    std::unique_ptr<HeaderRecord> header;
   };
 
   bool Lock(std::string& reason) override;

@@ -247,8 +247,8 @@ bool JamArea::ReadMessage(std::size_t index, modulehost::AreaMessage& message, s
   }
   message.header = ModuleHeaderOf(*entry.header, ourZone_);
   message.text = ModuleTextOf(*entry.header, stored, message.header);
-  message.fingerprint = Fingerprint(*entry.header, stored);
   earlierFingerprint = Fingerprint(*entry.header);
+  message.fingerprint = Fingerprint(*entry.header, stored, earlierFingerprint);
   return true;
 }
 

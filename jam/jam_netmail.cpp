@@ -107,10 +107,14 @@ std::uint64_t Fingerprint(const HeaderRecord& header) {
 }
 
 std::uint64_t Fingerprint(const HeaderRecord& header, std::string_view storedText) {
-  const std::uint64_t hash = Fingerprint(header);
+  return Fingerprint(header, storedText, Fingerprint(header));
+}
+
+std::uint64_t Fingerprint(const HeaderRecord& header, std::string_view storedText, std::uint64_t headerPart) {
   // A MSGID is unique; without one, two messages alike in every header field
   // differ in their body, if at all.
-  return header.Has(kSubfieldMsgId) ? hash : fidonet::MixBody(storedText.substr(0, storedText.find('\0')), hash);
+  return header.Has(kSubfieldMsgId) ? headerPart
+                                    : fidonet::MixBody(storedText.substr(0, storedText.find('\0')), headerPart);
 }
 
 NewMessage ComposeNotice(const MessageHeader& header, std::string_view body, std::uint32_t serial, std::time_t now) {

@@ -46,6 +46,8 @@ std::uint64_t Fingerprint(const HeaderRecord& header, std::string_view storedTex
 // The header's part alone: the fingerprint as records of earlier versions
 // hold it, and the whole of it for a message with a MSGID.
 std::uint64_t Fingerprint(const HeaderRecord& header);
+// The whole fingerprint from the header's part, when that is known already.
+std::uint64_t Fingerprint(const HeaderRecord& header, std::string_view storedText, std::uint64_t headerPart);
 
 // A new message for a notice the module wrote. Subfields: OADDRESS and
 // DADDRESS with their points, SENDERNAME, RECEIVERNAME, SUBJECT (control

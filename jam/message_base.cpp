@@ -26,6 +26,9 @@ constexpr std::uint64_t kLastNumber = 0xFFFFFFFFu;
 constexpr auto kLockRetry = std::chrono::milliseconds(50);
 // How much of the .jhr Tidy reads at once.
 constexpr std::size_t kTidyWindow = std::size_t{1} << 20;
+// How much of the .jhr a batch of marks reads at once: the headers a run
+// marks lie a few apart, and a read for each is a system call for each.
+constexpr std::size_t kMarkWindow = std::size_t{64} << 10;
 // What one read of a header takes: its fixed part and, behind it, room for
 // the subfields of any ordinary message.
 constexpr std::size_t kHeaderReadAhead = 1024;
@@ -463,7 +466,7 @@ Status MessageBase::ReadText(std::uint32_t number, const FixedHeader& fixed, std
 // header (a cross-linked index would have the change made to another
 // message). The subfields themselves are not read.
 Status MessageBase::ReadStoredFixed(std::uint32_t number, const IndexRecord& record, std::uint64_t jhrSize,
-                                    FixedHeader& fixed, std::uint32_t& subfieldLen) const {
+                                    FixedHeader& fixed, std::uint32_t& subfieldLen, JhrWindow* window) const {
   if (!record.hasHeader()) return Status::NotFound(About(number) + "deleted");
   const std::uint32_t hdrOffset = record.hdrOffset;
   if (hdrOffset < kBaseHeaderSize) {
@@ -474,7 +477,21 @@ Status MessageBase::ReadStoredFixed(std::uint32_t number, const IndexRecord& rec
                            Number(jhrSize) + " bytes)");
   }
   std::array<std::uint8_t, kFixedHeaderSize> bytes{};
-  if (Status status = ReadExactly(jhr_, ".jhr", hdrOffset, bytes); !status.ok()) return status;
+  if (window == nullptr) {
+    if (Status status = ReadExactly(jhr_, ".jhr", hdrOffset, bytes); !status.ok()) return status;
+  } else {
+    if (hdrOffset < window->at || hdrOffset + kFixedHeaderSize > window->at + window->bytes.size()) {
+      // Within jhrSize, as checked above.
+      window->bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(jhrSize - hdrOffset, kMarkWindow)));
+      window->at = hdrOffset;
+      if (Status status = ReadExactly(jhr_, ".jhr", hdrOffset, window->bytes); !status.ok()) {
+        window->bytes.clear();
+        return status;
+      }
+    }
+    std::copy_n(window->bytes.begin() + static_cast<std::ptrdiff_t>(hdrOffset - window->at), kFixedHeaderSize,
+                bytes.begin());
+  }
   std::string reason;
   if (!DecodeFixedHeader(bytes, fixed, subfieldLen, reason)) return Status::Damaged(About(number) + reason);
   if (subfieldLen > kMaxSubfieldLen) {
@@ -647,6 +664,7 @@ Status MessageBase::UpdateFixedHeadersFrom(const std::vector<std::pair<std::uint
   std::set<std::uint32_t> numbers;
   std::int64_t active = 0;
   bool wrote = false;
+  JhrWindow window;
   for (std::size_t i = from; i < updates.size(); ++i) {
     const auto& [number, fixed] = updates[i];
     Status& result = results[i];
@@ -662,14 +680,19 @@ Status MessageBase::UpdateFixedHeadersFrom(const std::vector<std::pair<std::uint
         DecodeIndexRecord(std::span<const std::uint8_t, kIndexRecordSize>(slotBytes, kIndexRecordSize));
     FixedHeader stored;
     std::uint32_t subfieldLen = 0;
-    if (result = ReadStoredFixed(number, record, jhrSize, stored, subfieldLen); !result.ok()) continue;
+    if (result = ReadStoredFixed(number, record, jhrSize, stored, subfieldLen, &window); !result.ok()) continue;
     FixedHeader changed = fixed;
     changed.revision = stored.revision;
     changed.messageNumber = stored.messageNumber;
     changed.txtOffset = stored.txtOffset;
     changed.txtLen = stored.txtLen;
-    if (Status status = Write(jhr_, ".jhr", record.hdrOffset, EncodeFixedHeader(changed, subfieldLen));
-        !status.ok()) {
+    const auto encoded = EncodeFixedHeader(changed, subfieldLen);
+    // What the window holds stays what the file holds.
+    if (record.hdrOffset >= window.at && record.hdrOffset + kFixedHeaderSize <= window.at + window.bytes.size()) {
+      std::copy(encoded.begin(), encoded.end(),
+                window.bytes.begin() + static_cast<std::ptrdiff_t>(record.hdrOffset - window.at));
+    }
+    if (Status status = Write(jhr_, ".jhr", record.hdrOffset, encoded); !status.ok()) {
       result = status;
       next = i + 1;
       if (wrote) {

@@ -241,8 +241,14 @@ class MessageBase {
                    IndexRecord& record) const;
   Status ReadHeaderAt(std::uint32_t number, std::uint32_t hdrOffset, HeaderRecord& header,
                       std::uint32_t& subfieldLen) const;
+  // The fixed part of message `number` where `record` points, checked; read
+  // through `window` when given (a batch of marks reads .jhr in pieces).
+  struct JhrWindow {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t at = 0;
+  };
   Status ReadStoredFixed(std::uint32_t number, const IndexRecord& record, std::uint64_t jhrSize, FixedHeader& fixed,
-                         std::uint32_t& subfieldLen) const;
+                         std::uint32_t& subfieldLen, JhrWindow* window = nullptr) const;
   Status ReadStoredHeader(const BaseHeader& base, std::uint32_t number, std::uint64_t& slotOffset,
                           IndexRecord& record, HeaderRecord& header, std::uint32_t& subfieldLen) const;
   Status WriteBaseHeader(BaseHeader header, std::int64_t activeChange);

@@ -1,6 +1,7 @@
 #include "fidonet/address.h"
 
 #include <charconv>
+#include <system_error>
 
 #include "fidonet/numbers.h"
 
@@ -41,8 +42,10 @@ std::optional<NodeAddress> ParseAddress(std::string_view text) {
 }
 
 void AddressChars::Put(std::uint16_t number) {
-  // Five digits at most, and kMax leaves room for four numbers and three marks.
-  size_ = static_cast<std::size_t>(std::to_chars(bytes_ + size_, bytes_ + kMax, number).ptr - bytes_);
+  // Five digits at most, and kMax leaves room for four numbers and three
+  // marks; a number that does not fit is left out whole.
+  const std::to_chars_result put = std::to_chars(bytes_ + size_, bytes_ + kMax, number);
+  if (put.ec == std::errc()) size_ = static_cast<std::size_t>(put.ptr - bytes_);
 }
 
 std::string AddressText(const NodeAddress& address) {

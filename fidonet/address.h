@@ -34,7 +34,10 @@ class AddressChars {
   // "65535:65535/65535.65535"
   static constexpr std::size_t kMax = 23;
   std::string_view view() const { return {bytes_, size_}; }
-  void Put(char c) { bytes_[size_++] = c; }
+  // Past kMax, nothing more is put.
+  void Put(char c) {
+    if (size_ < kMax) bytes_[size_++] = c;
+  }
   void Put(std::uint16_t number);
 
  private:

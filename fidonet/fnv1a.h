@@ -21,7 +21,7 @@ constexpr std::uint64_t Fnv1a64(std::string_view bytes, std::uint64_t hash = kFn
 }
 
 // The hash of each text, as Fnv1a64 gives it. Each byte's step waits for
-// the one before, so four texts are hashed side by side: about four times
+// the one before, so four texts are hashed side by side: about three times
 // as fast over many texts (a journal's entries). `hashes` is as long as
 // `texts`.
 inline void Fnv1a64Each(std::span<const std::string_view> texts, std::span<std::uint64_t> hashes) {

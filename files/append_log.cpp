@@ -25,6 +25,14 @@ std::span<const std::uint8_t> Bytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+AppendLog::Entries EntriesOf(const std::vector<std::string>& payloads) {
+  std::size_t size = 0;
+  for (const std::string& payload : payloads) size += payload.size();
+  AppendLog::Entries entries(payloads.size(), size);
+  for (const std::string& payload : payloads) entries.Open() += payload;
+  return entries;
+}
+
 }  // namespace
 
 AppendLog::Entries::Entries(std::size_t count, std::size_t bytes) {
@@ -64,14 +72,8 @@ std::string AppendLog::Entries::Finish(int& error) && {
 }
 
 std::string AppendLog::Encode(const std::vector<std::string>& payloads) {
-  std::size_t size = 0;
-  for (const std::string& payload : payloads) size += payload.size();
-  Entries entries(payloads.size(), size);
-  for (const std::string& payload : payloads) {
-    entries.Open() += payload;
-  }
-  int ignored = 0;  // the callers refuse longer payloads first
-  return std::move(entries).Finish(ignored);
+  int error = 0;
+  return EntriesOf(payloads).Finish(error);
 }
 
 std::size_t AppendLog::Decode(std::string_view bytes, std::vector<std::string>& payloads) {
@@ -110,14 +112,7 @@ int AppendLog::Survey() {
   return Read(ignored);
 }
 
-int AppendLog::Append(const std::vector<std::string>& payloads) {
-  if (failure_ != 0) return failure_;
-  if (payloads.empty()) return 0;
-  for (const std::string& payload : payloads) {
-    if (payload.size() > kMaxEntryBytes) return EMSGSIZE;  // the reader would stop at it
-  }
-  return AppendEncoded(Encode(payloads));
-}
+int AppendLog::Append(const std::vector<std::string>& payloads) { return Append(EntriesOf(payloads)); }
 
 int AppendLog::Append(Entries entries) {
   if (failure_ != 0) return failure_;
@@ -166,12 +161,7 @@ int AppendLog::Sync() {
   return 0;
 }
 
-int AppendLog::Replace(const std::vector<std::string>& payloads) {
-  for (const std::string& payload : payloads) {
-    if (payload.size() > kMaxEntryBytes) return EMSGSIZE;
-  }
-  return ReplaceEncoded(Encode(payloads));
-}
+int AppendLog::Replace(const std::vector<std::string>& payloads) { return Replace(EntriesOf(payloads)); }
 
 int AppendLog::Replace(Entries entries) {
   int error = 0;

@@ -79,7 +79,8 @@ class AppendLog {
   int failure() const { return failure_; }
   const std::string& path() const { return path_; }
 
-  // The entries in the log's format.
+  // The entries in the log's format; empty if one is longer than the reader
+  // takes.
   static std::string Encode(const std::vector<std::string>& payloads);
   // The payloads of the whole entries at the start of `bytes`; answers how
   // many bytes they take.

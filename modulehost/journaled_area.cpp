@@ -131,8 +131,6 @@ void JournaledArea::Stage(Change change) {
   }
   std::vector<std::string> notices;
   stagedBytes_ += Compose(staged, notices);
-  // Staged once: Compose may take what the area held of the message.
-  heldIndex_ = static_cast<std::size_t>(-1);
   // Composed, the module's notices are wanted no more: held until the batch
   // is committed, they would be a second copy of every notice.
   std::vector<Notice>().swap(staged.change.notices);

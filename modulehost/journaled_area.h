@@ -147,8 +147,7 @@ class JournaledArea : public Area {
   // --- Changing ----------------------------------------------------------------
   // Prepares the change of the message read last: its notices composed as
   // the area stores them, answered in `notices` as the journal keeps them,
-  // and whatever the kind needs later in `staged.work`, which may take what
-  // the kind held of the message (called once for it). Answers the bytes it
+  // and whatever the kind needs later in `staged.work`. Answers the bytes it
   // holds; a failure set in `staged.result` refuses the change before any
   // intent.
   virtual std::size_t Compose(StagedChange& staged, std::vector<std::string>& notices) = 0;

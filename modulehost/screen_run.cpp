@@ -108,10 +108,9 @@ class Run {
   }
 
  private:
-  // The log lines of a message, held until its change is carried out, and
-  // what is known of that change.
-  // A message of the batch: its log lines stay held, in one piece for the
-  // whole batch, and end here.
+  // A message of the batch, and what is known of its change. Its log lines
+  // stay held until the change is carried out, in one piece for the whole
+  // batch, and end at linesEnd.
   struct Waiting {
     std::size_t linesEnd;
     std::optional<Change> change;

@@ -92,13 +92,14 @@ class ScreenedRecord {
   int AppendWaiting(std::vector<std::string> lines);
   bool TakeLine(std::string_view line);
 
+  // The entries in the order of their fingerprints, the order of the file.
+  std::vector<const std::pair<const std::uint64_t, std::string>*> Sorted() const;
+
   std::string path_;
   files::AppendLog log_;
   // Fingerprint -> where it was last seen. Hashed: a run adds every message
   // of the area, thousands, where a tree would chase a pointer per level.
   std::unordered_map<std::uint64_t, std::string> screened_;
-  // Its entries in the order of their fingerprints, the order of the file.
-  std::vector<const std::pair<const std::uint64_t, std::string>*> Sorted() const;
   std::uint32_t lastSerial_ = 0;
   std::vector<std::uint64_t> waiting_;  // fingerprints whose lines are not appended yet
   bool plainText_ = false;  // the file is of the older form: rewritten before an append

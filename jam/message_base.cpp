@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <set>
 #include <thread>
 
@@ -29,6 +28,11 @@ constexpr std::size_t kTidyWindow = std::size_t{1} << 20;
 // How much of the .jhr a batch of marks reads at once: the headers a run
 // marks lie a few apart, and a read for each is a system call for each.
 constexpr std::size_t kMarkWindow = std::size_t{64} << 10;
+// How much of a batch's texts is gathered for one write.
+constexpr std::size_t kTextPiece = std::size_t{256} << 10;
+// Index records this close go in one write with those between them: one
+// call in place of many, for a page or so more bytes.
+constexpr std::uint64_t kIndexWriteGap = 4096;
 // What one read of a header takes: its fixed part and, behind it, room for
 // the subfields of any ordinary message.
 constexpr std::size_t kHeaderReadAhead = 1024;
@@ -476,21 +480,12 @@ Status MessageBase::ReadStoredFixed(std::uint32_t number, const IndexRecord& rec
     return Status::Damaged(About(number) + "index points past .jhr (HdrOffset " + Number(hdrOffset) + ", .jhr holds " +
                            Number(jhrSize) + " bytes)");
   }
-  std::array<std::uint8_t, kFixedHeaderSize> bytes{};
+  std::array<std::uint8_t, kFixedHeaderSize> copy{};
+  std::span<const std::uint8_t> bytes = copy;
   if (window == nullptr) {
-    if (Status status = ReadExactly(jhr_, ".jhr", hdrOffset, bytes); !status.ok()) return status;
-  } else {
-    if (hdrOffset < window->at || hdrOffset + kFixedHeaderSize > window->at + window->bytes.size()) {
-      // Within jhrSize, as checked above.
-      window->bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(jhrSize - hdrOffset, kMarkWindow)));
-      window->at = hdrOffset;
-      if (Status status = ReadExactly(jhr_, ".jhr", hdrOffset, window->bytes); !status.ok()) {
-        window->bytes.clear();
-        return status;
-      }
-    }
-    std::copy_n(window->bytes.begin() + static_cast<std::ptrdiff_t>(hdrOffset - window->at), kFixedHeaderSize,
-                bytes.begin());
+    if (Status status = ReadExactly(jhr_, ".jhr", hdrOffset, copy); !status.ok()) return status;
+  } else if (Status status = WindowBytes(*window, hdrOffset, kFixedHeaderSize, jhrSize, bytes); !status.ok()) {
+    return status;  // within jhrSize, as checked above
   }
   std::string reason;
   if (!DecodeFixedHeader(bytes, fixed, subfieldLen, reason)) return Status::Damaged(About(number) + reason);
@@ -507,6 +502,32 @@ Status MessageBase::ReadStoredFixed(std::uint32_t number, const IndexRecord& rec
                            std::to_string(fixed.messageNumber));
   }
   return Status::Ok();
+}
+
+// `size` bytes of .jhr at `from`, all within `jhrSize`, through `window`: read
+// again only when they are not all in it.
+Status MessageBase::WindowBytes(JhrWindow& window, std::uint64_t from, std::size_t size, std::uint64_t jhrSize,
+                                std::span<const std::uint8_t>& bytes) const {
+  if (from < window.at || from + size > window.at + window.bytes.size()) {
+    window.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(jhrSize - from, std::max(size, kMarkWindow))));
+    window.at = from;
+    if (Status status = ReadExactly(jhr_, ".jhr", from, window.bytes); !status.ok()) {
+      window.bytes.clear();
+      return status;
+    }
+  }
+  bytes = std::span<const std::uint8_t>(window.bytes).subspan(static_cast<std::size_t>(from - window.at), size);
+  return Status::Ok();
+}
+
+// The whole index of `jdxSize` bytes in one read, for a batch of changes
+// that each find their slot in it; a torn record at its end left out.
+Status MessageBase::ReadWholeIndex(std::uint64_t jdxSize, std::vector<std::uint8_t>& index) const {
+  if (jdxSize > kMaxIndexBytes) {
+    return Status::Damaged(".jdx of " + Number(jdxSize) + " bytes, more than " + Number(kMaxIndexBytes));
+  }
+  index.resize(static_cast<std::size_t>(jdxSize - jdxSize % kIndexRecordSize));
+  return ReadExactly(jdx_, ".jdx", 0, index);
 }
 
 // The header message `number` has now, subfields too, with its slot, for a
@@ -567,14 +588,13 @@ Status MessageBase::AppendMessageViews(std::vector<NewMessageView> messages, std
 
   // Every message placed, and its bounds checked, before a byte is written.
   // The buffers are sized first: grown instead, they would hold up to twice
-  // the bytes, and a batch's texts are megabytes.
-  std::vector<std::uint8_t> texts, headers, records;
-  std::size_t textBytes = 0, headerBytes = 0;  // of bytes in memory: they fit
+  // the bytes. The texts, a batch's megabytes, stay where they are until
+  // they are written.
+  std::vector<std::uint8_t> headers, records;
+  std::size_t headerBytes = 0;  // of bytes in memory: they fit
   for (const NewMessageView& message : messages) {
-    textBytes += message.text.size();
     headerBytes += kFixedHeaderSize + static_cast<std::size_t>(SubfieldBytes(message.header.subfields));
   }
-  texts.reserve(textBytes);
   headers.reserve(headerBytes);
   records.reserve(messages.size() * kIndexRecordSize);
   std::uint64_t textAt = jdtSize, headerAt = jhrSize;
@@ -592,8 +612,6 @@ Status MessageBase::AppendMessageViews(std::vector<NewMessageView> messages, std
     header.fixed.txtOffset = static_cast<std::uint32_t>(textAt);
     header.fixed.txtLen = static_cast<std::uint32_t>(text.size());
     SetSubfieldCrcs(header);
-    const auto* textBytesAt = reinterpret_cast<const std::uint8_t*>(text.data());
-    texts.insert(texts.end(), textBytesAt, textBytesAt + text.size());
     const std::vector<std::uint8_t> encoded = EncodeHeaderRecord(header);
     headers.insert(headers.end(), encoded.begin(), encoded.end());
     const auto record = EncodeIndexRecord(IndexRecordFor(header, headerAt));
@@ -605,11 +623,9 @@ Status MessageBase::AppendMessageViews(std::vector<NewMessageView> messages, std
 
   // Texts and headers first, synced, so that the index records written next
   // never point at bytes a crash could lose.
-  if (!texts.empty()) {
-    if (Status status = Write(jdt_, ".jdt", jdtSize, texts); !status.ok()) return status;
-  }
+  if (Status status = WriteTexts(messages, jdtSize); !status.ok()) return status;
   if (Status status = Write(jhr_, ".jhr", jhrSize, headers); !status.ok()) return status;
-  if (!texts.empty()) {
+  if (textAt != jdtSize) {
     if (Status status = SyncFile(jdt_, ".jdt"); !status.ok()) return status;
   }
   if (Status status = SyncFile(jhr_, ".jhr"); !status.ok()) return status;
@@ -619,6 +635,33 @@ Status MessageBase::AppendMessageViews(std::vector<NewMessageView> messages, std
   if (Status status = WriteBaseHeader(base, active); !status.ok()) return status;
   for (const NewMessageView& message : messages) numbers.push_back(message.header.fixed.messageNumber);
   return Status::Ok();
+}
+
+// The messages' texts, one after another from `at` of .jdt: gathered a piece
+// at a time, so that a batch's texts are not all copied at once.
+Status MessageBase::WriteTexts(const std::vector<NewMessageView>& messages, std::uint64_t at) {
+  std::vector<std::uint8_t> piece;
+  const auto flush = [&]() -> Status {
+    if (piece.empty()) return Status::Ok();
+    Status status = Write(jdt_, ".jdt", at, piece);
+    at += piece.size();
+    piece.clear();
+    return status;
+  };
+  for (const NewMessageView& message : messages) {
+    const auto* text = reinterpret_cast<const std::uint8_t*>(message.text.data());
+    if (piece.size() + message.text.size() > kTextPiece) {
+      if (Status status = flush(); !status.ok()) return status;
+    }
+    if (message.text.size() >= kTextPiece) {  // written from where it is
+      if (Status status = Write(jdt_, ".jdt", at, std::span(text, message.text.size())); !status.ok()) return status;
+      at += message.text.size();
+      continue;
+    }
+    if (piece.capacity() == 0) piece.reserve(kTextPiece);
+    piece.insert(piece.end(), text, text + message.text.size());
+  }
+  return flush();
 }
 
 Status MessageBase::UpdateFixedHeader(std::uint32_t number, const FixedHeader& fixed) {
@@ -649,14 +692,8 @@ Status MessageBase::UpdateFixedHeadersFrom(const std::vector<std::pair<std::uint
   std::uint64_t jhrSize = 0, jdxSize = 0;
   if (failed.ok()) failed = FileSize(jhr_, ".jhr", jhrSize);
   if (failed.ok()) failed = FileSize(jdx_, ".jdx", jdxSize);
-  if (failed.ok() && jdxSize > kMaxIndexBytes) {
-    failed = Status::Damaged(".jdx of " + Number(jdxSize) + " bytes, more than " + Number(kMaxIndexBytes));
-  }
   std::vector<std::uint8_t> index;
-  if (failed.ok()) {
-    index.resize(static_cast<std::size_t>(jdxSize - jdxSize % kIndexRecordSize));
-    failed = ReadExactly(jdx_, ".jdx", 0, index);
-  }
+  if (failed.ok()) failed = ReadWholeIndex(jdxSize, index);
   if (!failed.ok()) {
     for (std::size_t i = from; i < updates.size(); ++i) results[i] = failed;
     return failed;
@@ -728,8 +765,14 @@ Status MessageBase::ReplaceHeaders(std::vector<NewHeader> headers) {
   if (headers.empty()) return Status::Ok();
   BaseHeader base;
   if (Status status = ReadBaseHeader(base); !status.ok()) return status;
-  std::uint64_t jhrSize = 0;
+  std::uint64_t jhrSize = 0, jdxSize = 0;
   if (Status status = FileSize(jhr_, ".jhr", jhrSize); !status.ok()) return status;
+  if (Status status = FileSize(jdx_, ".jdx", jdxSize); !status.ok()) return status;
+  // The index read once and the old headers through a window, not a few
+  // reads each.
+  std::vector<std::uint8_t> index;
+  if (Status status = ReadWholeIndex(jdxSize, index); !status.ok()) return status;
+  JhrWindow window;
 
   // What each message has now, and where its new header goes.
   struct Old {
@@ -749,9 +792,23 @@ Status MessageBase::ReplaceHeaders(std::vector<NewHeader> headers) {
     if (!numbers.insert(next.number).second) {
       return Status::Refused(About(next.number) + "given two new headers at once");
     }
-    if (Status status = ReadStoredHeader(base, next.number, old.slotOffset, old.record, old.header, old.subfieldLen);
+    if (Status status = SlotOf(base, next.number, index.size() / kIndexRecordSize, old.slotOffset); !status.ok()) {
+      return status;
+    }
+    old.record = DecodeIndexRecord(std::span<const std::uint8_t, kIndexRecordSize>(
+        index.data() + static_cast<std::size_t>(old.slotOffset), kIndexRecordSize));
+    if (Status status = ReadStoredFixed(next.number, old.record, jhrSize, old.header.fixed, old.subfieldLen, &window);
         !status.ok()) {
       return status;
+    }
+    std::span<const std::uint8_t> subfields;
+    if (Status status = WindowBytes(window, std::uint64_t{old.record.hdrOffset} + kFixedHeaderSize, old.subfieldLen,
+                                    jhrSize, subfields);
+        !status.ok()) {
+      return status;
+    }
+    if (std::string reason; !DecodeSubfields(subfields, old.header.subfields, reason)) {
+      return Status::Damaged(About(next.number) + reason);
     }
     old.newOffset = jhrSize + appended.size();
     if (Status status = CheckHeaderRoom(next.header, old.newOffset); !status.ok()) return status;
@@ -769,10 +826,14 @@ Status MessageBase::ReplaceHeaders(std::vector<NewHeader> headers) {
   // before the old headers are retired, so a crash leaves one of the two in use.
   if (Status status = Write(jhr_, ".jhr", jhrSize, appended); !status.ok()) return status;
   if (Status status = SyncFile(jhr_, ".jhr"); !status.ok()) return status;
+  std::vector<std::uint64_t> slots;
+  slots.reserve(olds.size());
   for (std::size_t i = 0; i < headers.size(); ++i) {
     const auto record = EncodeIndexRecord(IndexRecordFor(headers[i].header, olds[i].newOffset));
-    if (Status status = Write(jdx_, ".jdx", olds[i].slotOffset, record); !status.ok()) return status;
+    std::copy(record.begin(), record.end(), index.begin() + static_cast<std::ptrdiff_t>(olds[i].slotOffset));
+    slots.push_back(olds[i].slotOffset);
   }
+  if (Status status = WriteIndexSlots(index, std::move(slots)); !status.ok()) return status;
   if (Status status = SyncFile(jdx_, ".jdx"); !status.ok()) return status;
   for (const Old& old : olds) {
     FixedHeader retired = old.header.fixed;
@@ -784,6 +845,24 @@ Status MessageBase::ReplaceHeaders(std::vector<NewHeader> headers) {
     }
   }
   return WriteBaseHeader(base, active);
+}
+
+// The records at `slots` of `index`, the whole index as it is to be: slots
+// near each other go in one write, with the records between them, which the
+// lock keeps as `index` holds them.
+Status MessageBase::WriteIndexSlots(const std::vector<std::uint8_t>& index, std::vector<std::uint64_t> slots) {
+  std::sort(slots.begin(), slots.end());
+  for (std::size_t first = 0; first < slots.size();) {
+    std::size_t last = first;
+    while (last + 1 < slots.size() && slots[last + 1] - slots[last] <= kIndexWriteGap) ++last;
+    const auto from = static_cast<std::size_t>(slots[first]);
+    const auto to = static_cast<std::size_t>(slots[last]) + kIndexRecordSize;
+    if (Status status = Write(jdx_, ".jdx", from, std::span(index).subspan(from, to - from)); !status.ok()) {
+      return status;
+    }
+    first = last + 1;
+  }
+  return Status::Ok();
 }
 
 Status MessageBase::DeleteMessage(std::uint32_t number) {
@@ -867,6 +946,7 @@ Status MessageBase::Tidy(std::vector<std::string>& repairs) {
     bool readable;  // Deleted and in use: its subfields decode too, as ReadHeader wants them
   };
   std::vector<Walked> walked;
+  walked.reserve(inUse.size());  // most headers are in use: a grown walk would copy them all again
   std::uint64_t at = kBaseHeaderSize;
   std::string tear;  // why the walk stopped before the end, if it did
   std::vector<std::uint8_t> window;
@@ -962,10 +1042,14 @@ Status MessageBase::Tidy(std::vector<std::string>& repairs) {
   // index record that points at a header, unless that header is Deleted; one
   // that cannot be read is counted (nobody deleted it). Only a record that
   // points at no header the walk found is read on its own.
-  std::map<std::uint64_t, const Walked*> byOffset;
-  for (const Walked& header : walked) {
-    if (header.at < jhrSize) byOffset.emplace(header.at, &header);
-  }
+  // The walk is in the order of the file: a header is found by halves.
+  const auto walkedEnd = std::lower_bound(walked.begin(), walked.end(), jhrSize,
+                                          [](const Walked& header, std::uint64_t offset) { return header.at < offset; });
+  const auto walkedAt = [&](std::uint64_t offset) -> const Walked* {
+    const auto found = std::lower_bound(walked.begin(), walkedEnd, offset,
+                                        [](const Walked& header, std::uint64_t from) { return header.at < from; });
+    return found != walkedEnd && found->at == offset ? &*found : nullptr;
+  };
   const std::uint64_t slots = index.size() / kIndexRecordSize;
   if (slots > 0 && base.baseMsgNum + (slots - 1) > kLastNumber) {
     return Status::Damaged(".jdx holds " + Number(slots) + " slots, more numbers than are left above BaseMsgNum " +
@@ -976,8 +1060,8 @@ Status MessageBase::Tidy(std::vector<std::string>& repairs) {
     const IndexRecord record = DecodeIndexRecord(
         std::span<const std::uint8_t, kIndexRecordSize>(index.data() + slot * kIndexRecordSize, kIndexRecordSize));
     if (!record.hasHeader()) continue;
-    if (const auto found = byOffset.find(record.hdrOffset); found != byOffset.end()) {
-      if (!found->second->readable || !found->second->fixed.deleted()) ++active;
+    if (const Walked* found = walkedAt(record.hdrOffset); found != nullptr) {
+      if (!found->readable || !found->fixed.deleted()) ++active;
       continue;
     }
     HeaderRecord header;

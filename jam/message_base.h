@@ -249,6 +249,11 @@ class MessageBase {
   };
   Status ReadStoredFixed(std::uint32_t number, const IndexRecord& record, std::uint64_t jhrSize, FixedHeader& fixed,
                          std::uint32_t& subfieldLen, JhrWindow* window = nullptr) const;
+  Status WindowBytes(JhrWindow& window, std::uint64_t from, std::size_t size, std::uint64_t jhrSize,
+                     std::span<const std::uint8_t>& bytes) const;
+  Status ReadWholeIndex(std::uint64_t jdxSize, std::vector<std::uint8_t>& index) const;
+  Status WriteTexts(const std::vector<NewMessageView>& messages, std::uint64_t at);
+  Status WriteIndexSlots(const std::vector<std::uint8_t>& index, std::vector<std::uint64_t> slots);
   Status ReadStoredHeader(const BaseHeader& base, std::uint32_t number, std::uint64_t& slotOffset,
                           IndexRecord& record, HeaderRecord& header, std::uint32_t& subfieldLen) const;
   Status WriteBaseHeader(BaseHeader header, std::int64_t activeChange);

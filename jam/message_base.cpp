@@ -508,7 +508,7 @@ Status MessageBase::ReadStoredFixed(std::uint32_t number, const IndexRecord& rec
 // again only when they are not all in it.
 Status MessageBase::WindowBytes(JhrWindow& window, std::uint64_t from, std::size_t size, std::uint64_t jhrSize,
                                 std::span<const std::uint8_t>& bytes) const {
-  if (from < window.at || from + size > window.at + window.bytes.size()) {
+  if (!window.Holds(from, size)) {  // its holder has written what it changed
     window.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(jhrSize - from, std::max(size, kMarkWindow))));
     window.at = from;
     if (Status status = ReadExactly(jhr_, ".jhr", from, window.bytes); !status.ok()) {
@@ -699,9 +699,42 @@ Status MessageBase::UpdateFixedHeadersFrom(const std::vector<std::pair<std::uint
     return failed;
   }
   std::set<std::uint32_t> numbers;
-  std::int64_t active = 0;
+  std::int64_t active = 0;  // of the updates written
   bool wrote = false;
+  // The updates go into the window read for their checks and are written
+  // with it, one call for the window's worth, before it moves on.
   JhrWindow window;
+  std::vector<std::size_t> inWindow;  // the updates the window holds and .jhr not yet
+  std::int64_t activeInWindow = 0;
+  // Writes what the window holds; if that fails, the updates in it fail and
+  // the next call goes on from `resume`, after the base is tidied.
+  const auto writeWindow = [&](std::size_t resume) -> Status {
+    if (inWindow.empty()) return Status::Ok();
+    const std::span<const std::uint8_t> changed =
+        std::span<const std::uint8_t>(window.bytes).subspan(window.changedFrom, window.changedTo - window.changedFrom);
+    Status status = Write(jhr_, ".jhr", window.at + window.changedFrom, changed);
+    window.changedFrom = window.changedTo = 0;
+    if (status.ok()) {
+      wrote = true;
+      active += activeInWindow;
+    } else {
+      for (const std::size_t i : inWindow) results[i] = status;
+      next = resume;
+    }
+    inWindow.clear();
+    activeInWindow = 0;
+    return status;
+  };
+  // After a failed write: the count of what was written, and the failure.
+  const auto stop = [&](Status status) {
+    if (wrote) {
+      if (Status counted = WriteBaseHeader(base, active); !counted.ok()) {
+        for (std::size_t j = next; j < updates.size(); ++j) results[j] = counted;
+        next = updates.size();
+      }
+    }
+    return status;
+  };
   for (std::size_t i = from; i < updates.size(); ++i) {
     const auto& [number, fixed] = updates[i];
     Status& result = results[i];
@@ -715,6 +748,10 @@ Status MessageBase::UpdateFixedHeadersFrom(const std::vector<std::pair<std::uint
     const auto* slotBytes = index.data() + static_cast<std::size_t>(slot);
     const IndexRecord record =
         DecodeIndexRecord(std::span<const std::uint8_t, kIndexRecordSize>(slotBytes, kIndexRecordSize));
+    // The window moves on for a header outside it: what it holds is written first.
+    if (!window.Holds(record.hdrOffset, kFixedHeaderSize)) {
+      if (Status status = writeWindow(i); !status.ok()) return stop(status);
+    }
     FixedHeader stored;
     std::uint32_t subfieldLen = 0;
     if (result = ReadStoredFixed(number, record, jhrSize, stored, subfieldLen, &window); !result.ok()) continue;
@@ -724,25 +761,11 @@ Status MessageBase::UpdateFixedHeadersFrom(const std::vector<std::pair<std::uint
     changed.txtOffset = stored.txtOffset;
     changed.txtLen = stored.txtLen;
     const auto encoded = EncodeFixedHeader(changed, subfieldLen);
-    // What the window holds stays what the file holds.
-    if (record.hdrOffset >= window.at && record.hdrOffset + kFixedHeaderSize <= window.at + window.bytes.size()) {
-      std::copy(encoded.begin(), encoded.end(),
-                window.bytes.begin() + static_cast<std::ptrdiff_t>(record.hdrOffset - window.at));
-    }
-    if (Status status = Write(jhr_, ".jhr", record.hdrOffset, encoded); !status.ok()) {
-      result = status;
-      next = i + 1;
-      if (wrote) {
-        if (Status counted = WriteBaseHeader(base, active); !counted.ok()) {
-          for (std::size_t j = next; j < updates.size(); ++j) results[j] = counted;
-          next = updates.size();
-        }
-      }
-      return status;
-    }
-    wrote = true;
-    active += stored.deleted() == changed.deleted() ? 0 : changed.deleted() ? -1 : 1;
+    window.Change(record.hdrOffset, encoded);
+    inWindow.push_back(i);
+    activeInWindow += stored.deleted() == changed.deleted() ? 0 : changed.deleted() ? -1 : 1;
   }
+  if (Status status = writeWindow(updates.size()); !status.ok()) return stop(status);
   if (!wrote) return Status::Ok();
   if (Status status = WriteBaseHeader(base, active); !status.ok()) {
     for (std::size_t i = from; i < updates.size(); ++i) {

@@ -246,6 +246,18 @@ class MessageBase {
   struct JhrWindow {
     std::vector<std::uint8_t> bytes;
     std::uint64_t at = 0;
+    // The bytes changed in it since it was read, [changedFrom, changedTo):
+    // what a batch writes in one call.
+    std::size_t changedFrom = 0, changedTo = 0;
+
+    bool Holds(std::uint64_t from, std::size_t size) const { return from >= at && from + size <= at + bytes.size(); }
+    // `changed` put in place of the bytes at `from`, which the window holds.
+    void Change(std::uint64_t from, std::span<const std::uint8_t> changed) {
+      const auto offset = static_cast<std::size_t>(from - at);
+      std::copy(changed.begin(), changed.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+      changedFrom = changedFrom == changedTo ? offset : std::min(changedFrom, offset);
+      changedTo = std::max(changedTo, offset + changed.size());
+    }
   };
   Status ReadStoredFixed(std::uint32_t number, const IndexRecord& record, std::uint64_t jhrSize, FixedHeader& fixed,
                          std::uint32_t& subfieldLen, JhrWindow* window = nullptr) const;

@@ -589,7 +589,8 @@ TEST(JamScreenRunTest, TheNextRunFinishesWhatAFailedWriteLeft) {
   area.PutOnePerOutcome();
   const Stored before = area.Messages();
   // The writes of a run: the notices' texts, headers and index records, the
-  // base header; then the first mark in place, which fails.
+  // base header; then the marks of #2 and #3, near each other and so in one
+  // write, which fails.
   class FailFifthWrite final : public FileOps {
    public:
     int ReadAt(int fd, std::uint64_t offset, std::span<std::uint8_t> into, std::size_t& got) override {
@@ -608,20 +609,25 @@ TEST(JamScreenRunTest, TheNextRunFinishesWhatAFailedWriteLeft) {
   } ops;
   files::PosixFileSystem files;
   const modulehost::ScreenSummary first = area.Run(area.RealConfig(), files, &ops);
-  EXPECT_EQ(first.failed, 1);
+  EXPECT_EQ(first.failed, 2) << area.Log();
   EXPECT_EQ(first.notices, 2);
-  EXPECT_EQ(area.Messages().at(2), before.at(2));  // its notice is out, its mark is not
-  EXPECT_NE(area.Log().find("#2: cannot rewrite it (cannot write " + area.base() +
-                            ".jhr: No space left on device); the next run finishes it"),
-            std::string::npos)
-      << area.Log();
+  for (const std::uint32_t number : {2u, 3u}) {
+    EXPECT_EQ(area.Messages().at(number), before.at(number));  // its notice is out, its mark is not
+    EXPECT_NE(area.Log().find("#" + std::to_string(number) + ": cannot rewrite it (cannot write " + area.base() +
+                              ".jhr: No space left on device); the next run finishes it"),
+              std::string::npos)
+        << area.Log();
+  }
 
   const modulehost::ScreenSummary second = area.Run(area.RealConfig());
   EXPECT_EQ(second.notices, 0);
   EXPECT_EQ(second.screened, 0);
-  EXPECT_EQ(area.Messages().at(2).header.fixed.attribute,
-            before.at(2).header.fixed.attribute | kAttrSent | kAttrOrphan);
-  EXPECT_NE(area.Log().find("#2 rewritten, which an earlier run began"), std::string::npos);
+  for (const std::uint32_t number : {2u, 3u}) {
+    EXPECT_EQ(area.Messages().at(number).header.fixed.attribute,
+              before.at(number).header.fixed.attribute | kAttrSent | kAttrOrphan);
+    EXPECT_NE(area.Log().find("#" + std::to_string(number) + " rewritten, which an earlier run began"),
+              std::string::npos);
+  }
   EXPECT_EQ(area.Messages().size(), 7u);
 }
 

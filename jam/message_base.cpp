@@ -520,6 +520,16 @@ Status MessageBase::WindowBytes(JhrWindow& window, std::uint64_t from, std::size
   return Status::Ok();
 }
 
+// What `window` changed, written in one call.
+Status MessageBase::WriteWindowChanges(JhrWindow& window) {
+  if (window.changedFrom == window.changedTo) return Status::Ok();
+  const auto changed =
+      std::span<const std::uint8_t>(window.bytes).subspan(window.changedFrom, window.changedTo - window.changedFrom);
+  Status status = Write(jhr_, ".jhr", window.at + window.changedFrom, changed);
+  window.changedFrom = window.changedTo = 0;
+  return status;
+}
+
 // The whole index of `jdxSize` bytes in one read, for a batch of changes
 // that each find their slot in it; a torn record at its end left out.
 Status MessageBase::ReadWholeIndex(std::uint64_t jdxSize, std::vector<std::uint8_t>& index) const {
@@ -710,10 +720,7 @@ Status MessageBase::UpdateFixedHeadersFrom(const std::vector<std::pair<std::uint
   // the next call goes on from `resume`, after the base is tidied.
   const auto writeWindow = [&](std::size_t resume) -> Status {
     if (inWindow.empty()) return Status::Ok();
-    const std::span<const std::uint8_t> changed =
-        std::span<const std::uint8_t>(window.bytes).subspan(window.changedFrom, window.changedTo - window.changedFrom);
-    Status status = Write(jhr_, ".jhr", window.at + window.changedFrom, changed);
-    window.changedFrom = window.changedTo = 0;
+    Status status = WriteWindowChanges(window);
     if (status.ok()) {
       wrote = true;
       active += activeInWindow;
@@ -858,15 +865,23 @@ Status MessageBase::ReplaceHeaders(std::vector<NewHeader> headers) {
   }
   if (Status status = WriteIndexSlots(index, std::move(slots)); !status.ok()) return status;
   if (Status status = SyncFile(jdx_, ".jdx"); !status.ok()) return status;
+  // The old headers retired through a window too, a write for each window.
+  JhrWindow retiring;
   for (const Old& old : olds) {
     FixedHeader retired = old.header.fixed;
     retired.attribute |= kAttrDeleted;
     retired.txtLen = 0;
-    if (Status status = Write(jhr_, ".jhr", old.record.hdrOffset, EncodeFixedHeader(retired, old.subfieldLen));
-        !status.ok()) {
-      return status;
+    if (!retiring.Holds(old.record.hdrOffset, kFixedHeaderSize)) {
+      std::span<const std::uint8_t> ignored;
+      if (Status status = WriteWindowChanges(retiring); !status.ok()) return status;
+      if (Status status = WindowBytes(retiring, old.record.hdrOffset, kFixedHeaderSize, jhrSize, ignored);
+          !status.ok()) {
+        return status;
+      }
     }
+    retiring.Change(old.record.hdrOffset, EncodeFixedHeader(retired, old.subfieldLen));
   }
+  if (Status status = WriteWindowChanges(retiring); !status.ok()) return status;
   return WriteBaseHeader(base, active);
 }
 

@@ -263,6 +263,7 @@ class MessageBase {
                          std::uint32_t& subfieldLen, JhrWindow* window = nullptr) const;
   Status WindowBytes(JhrWindow& window, std::uint64_t from, std::size_t size, std::uint64_t jhrSize,
                      std::span<const std::uint8_t>& bytes) const;
+  Status WriteWindowChanges(JhrWindow& window);
   Status ReadWholeIndex(std::uint64_t jdxSize, std::vector<std::uint8_t>& index) const;
   Status WriteTexts(const std::vector<NewMessageView>& messages, std::uint64_t at);
   Status WriteIndexSlots(const std::vector<std::uint8_t>& index, std::vector<std::uint64_t> slots);

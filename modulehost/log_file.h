@@ -43,6 +43,9 @@ class LogFile {
   std::string TakeHeld();
   // How many bytes of lines are held: where the lines held next begin.
   std::size_t HeldBytes() const { return waiting_.size(); }
+  // Room for `bytes` of held lines, made at once rather than by growing
+  // (each growth copies every line held so far).
+  void ReserveHeld(std::size_t bytes) { waiting_.reserve(bytes); }
   void WriteFormatted(const std::string& lines);
 
   // The lines marked "!" written so far, formatted: what needs the sysop,

@@ -67,6 +67,11 @@ class ModuleSession {
 // bound memory (what is staged is held in memory: messages, notices, log).
 constexpr std::size_t kBatchChanges = 10000;
 constexpr std::size_t kBatchBytes = 32u * 1024 * 1024;
+// More than a message's held log lines take (two address lines and an
+// outcome, about 150 bytes) but for a few.
+constexpr std::size_t kHeldBytesPerMessage = 256;
+// How much of a batch's log is written at once.
+constexpr std::size_t kLogPiece = std::size_t{64} << 10;
 
 class Run {
  public:
@@ -89,6 +94,7 @@ class Run {
       // A batch's messages wait in one list, reserved rather than grown:
       // each growth would move every message waiting so far.
       if (!options_.dryRun) waiting_.reserve(std::min(count_, kBatchChanges));
+      ReserveHeldLines();
       for (std::size_t index = 0; index < count_; ++index) {
         log_.Hold();
         ScreenOne(index);
@@ -96,7 +102,10 @@ class Run {
           log_.Flush();
         } else {
           waiting_.push_back(Waiting{log_.HeldBytes(), std::move(staged_), std::move(stagedWords_)});
-          if (Due()) Commit();
+          if (Due()) {
+            Commit();
+            ReserveHeldLines();
+          }
         }
       }
       if (!options_.dryRun) Commit();
@@ -298,6 +307,12 @@ class Run {
     }
   }
 
+  // A batch's log lines are held until it is carried out: their room is
+  // made generously at once, since room never written to costs no memory.
+  void ReserveHeldLines() {
+    if (!options_.dryRun) log_.ReserveHeld(std::min(count_, kBatchChanges) * kHeldBytesPerMessage);
+  }
+
   bool Due() const { return stagedCount_ >= kBatchChanges || area_.StagedBytes() >= kBatchBytes; }
 
   // Has the area carry out what is staged, then writes the held log lines of
@@ -307,15 +322,21 @@ class Run {
     const std::string held = log_.TakeHeld();
     const std::vector<ChangeResult> results = area_.Commit();
     std::size_t next = 0, from = 0;
+    // Written a piece at a time, each of whole messages' lines.
     std::string lines;
-    lines.reserve(held.size() + held.size() / 4);
+    lines.reserve(2 * kLogPiece);
     for (Waiting& waiting : waiting_) {
       lines.append(held, from, waiting.linesEnd - from);
       from = waiting.linesEnd;
-      if (!waiting.change) continue;
-      const ChangeResult result = next < results.size() ? results[next] : ChangeResult{{}, false, "not carried out"};
-      ++next;
-      Report(*waiting.change, waiting.words, result, lines);
+      if (waiting.change) {
+        const ChangeResult result = next < results.size() ? results[next] : ChangeResult{{}, false, "not carried out"};
+        ++next;
+        Report(*waiting.change, waiting.words, result, lines);
+      }
+      if (lines.size() >= kLogPiece) {
+        log_.WriteFormatted(lines);
+        lines.clear();
+      }
     }
     lines.append(held, from);  // lines of no message (with none waiting, all of them)
     log_.WriteFormatted(lines);

@@ -34,6 +34,9 @@ class IntentJournal {
     return sync ? log_.Sync() : 0;
   }
 
+  // What was appended is on the disk (AppendLog::Sync).
+  int Sync() { return log_.Sync(); }
+
   // The journal afterwards holds exactly these entries, replaced whole; with
   // none, it is removed.
   int Replace(const std::vector<std::string>& payloads) { return log_.Replace(payloads); }

@@ -7,6 +7,9 @@
 namespace listgate::modulehost {
 namespace {
 
+// How much of a batch's intents is encoded and appended at once.
+constexpr std::size_t kJournalPiece = std::size_t{256} << 10;
+
 std::string Reason(int error) { return std::strerror(error); }
 
 }  // namespace
@@ -99,19 +102,7 @@ void ChangeBook::Fail(StagedChange& staged, const std::string& failure) {
 }
 
 void ChangeBook::WriteIntents(const std::vector<StagedChange*>& staged) {
-  // Each intent encoded straight into the journal's bytes: a batch's intents
-  // hold its notices, megabytes that a copy for each step would double.
-  std::size_t count = 0, bytes = 0;
-  for (const StagedChange* one : staged) {
-    if (!one->going()) continue;
-    ++count;
-    bytes += EncodedIntentSize(*one->intent);
-  }
-  if (count == 0) return;
-  files::AppendLog::Entries intents(count, bytes);
-  for (const StagedChange* one : staged) {
-    if (one->going()) EncodeIntentInto(intents.Open(), *one->intent);
-  }
+  if (std::none_of(staged.begin(), staged.end(), [](const StagedChange* one) { return one->going(); })) return;
   // The changes of the batch before, noted done now (their record first):
   // the journal's sync below takes the notes along.
   NoteDone(std::exchange(pendingDone_, {}));
@@ -119,7 +110,26 @@ void ChangeBook::WriteIntents(const std::vector<StagedChange*>& staged) {
   if (const int error = record_.NoteSerial(); error != 0) {
     log_('!', "cannot note the last MSGID serial in the record: " + Reason(error));
   }
-  if (const int error = journal_.Append(std::move(intents), true); error != 0) {
+  // Each intent encoded straight into the journal's bytes, a piece of the
+  // batch at a time: a batch's intents hold its notices, megabytes that one
+  // buffer for them all would copy whole. Nothing is promised before the
+  // sync, so the pieces need no more than the one.
+  int error = 0;
+  for (std::size_t from = 0; error == 0 && from < staged.size();) {
+    std::size_t count = 0, bytes = 0, to = from;
+    for (; to < staged.size() && (count == 0 || bytes < kJournalPiece); ++to) {
+      if (!staged[to]->going()) continue;
+      ++count;
+      bytes += EncodedIntentSize(*staged[to]->intent);
+    }
+    files::AppendLog::Entries intents(count, bytes);
+    for (; from < to; ++from) {
+      if (staged[from]->going()) EncodeIntentInto(intents.Open(), *staged[from]->intent);
+    }
+    if (count != 0) error = journal_.Append(std::move(intents), false);
+  }
+  if (error == 0) error = journal_.Sync();
+  if (error != 0) {
     for (StagedChange* one : staged) {
       if (!one->going()) continue;
       one->intent.reset();  // never on the disk: nothing to finish

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "jam/jam_crc.h"
 #include "files/temporary_name.h"
 #include "tests/jam/jam_fixture.h"
@@ -358,6 +360,79 @@ TEST(MessageBaseTest, BatchReplaceRetiresEveryOldHeader) {
     const std::uint32_t attribute = fixture.Le32(".jhr", old.index.hdrOffset + kAttributeOffset);
     EXPECT_EQ(attribute & kAttrDeleted, kAttrDeleted) << old.number;
     EXPECT_EQ(fixture.Le32(".jhr", old.index.hdrOffset + kTxtLenOffset), 0u) << old.number;
+  }
+}
+
+// Batches read and write .jhr a window at a time and the index in runs:
+// across many windows, each message changed is changed as asked and every
+// other byte of the base stays as it was.
+TEST(MessageBaseTest, BatchesWiderThanAWindowChangeTheirMessagesAndNothingElse) {
+  JamFixture fixture;
+  constexpr std::uint32_t kCount = 1500;  // about 300 KiB of headers: several windows
+  auto base = fixture.Create();
+  std::vector<NewMessage> made(kCount);
+  for (std::uint32_t i = 0; i < kCount; ++i) {
+    made[i] = {Netmail("Sysop", "To " + std::to_string(i + 1), "Subject"), "Text " + std::to_string(i + 1) + "\r"};
+  }
+  std::vector<std::uint32_t> numbers;
+  ASSERT_TRUE(base->AppendMessages(std::move(made), numbers).ok());
+  std::vector<Message> before(kCount + 1);
+  for (std::uint32_t number = 1; number <= kCount; ++number) before[number] = Read(*base, number);
+  const std::vector<std::uint8_t> jhrBefore = fixture.Bytes(".jhr"), jdxBefore = fixture.Bytes(".jdx");
+  ASSERT_GT(jhrBefore.size(), 4u * 64 * 1024);
+
+  const auto marked = [](std::uint32_t number) { return number % 7 == 0; };
+  const auto readdressed = [](std::uint32_t number) { return number % 11 == 0 && number % 7 != 0; };
+  std::vector<std::pair<std::uint32_t, FixedHeader>> marks;
+  std::vector<NewHeader> grown;
+  for (std::uint32_t number = 1; number <= kCount; ++number) {
+    if (marked(number)) {
+      FixedHeader fixed = before[number].header.fixed;
+      fixed.attribute |= kAttrSent | kAttrOrphan;
+      marks.emplace_back(number, fixed);
+    } else if (readdressed(number)) {
+      HeaderRecord header = before[number].header;
+      header.subfields.push_back({kSubfieldFtsKludge, 0, "Via ListGate 2:240/1 " + std::to_string(number)});
+      grown.push_back(NewHeader{number, std::move(header)});
+    }
+  }
+  std::vector<Status> results;
+  ASSERT_TRUE(base->UpdateFixedHeaders(marks, results).ok());
+  for (const Status& result : results) EXPECT_TRUE(result.ok()) << result.reason();
+  ASSERT_TRUE(base->ReplaceHeaders(grown).ok());
+
+  for (std::uint32_t number = 1; number <= kCount; ++number) {
+    const Message after = Read(*base, number);
+    const Message& was = before[number];
+    EXPECT_EQ(after.text, was.text) << number;
+    if (marked(number)) {
+      EXPECT_EQ(after.header.fixed.attribute, was.header.fixed.attribute | kAttrSent | kAttrOrphan) << number;
+      EXPECT_EQ(after.header.subfields, was.header.subfields) << number;
+    } else if (readdressed(number)) {
+      EXPECT_GE(after.index.hdrOffset, jhrBefore.size()) << number;
+      EXPECT_EQ(after.header.subfields.back().data, "Via ListGate 2:240/1 " + std::to_string(number));
+    } else {
+      EXPECT_EQ(after.index, was.index) << number;
+      EXPECT_EQ(after.header, was.header) << number;
+    }
+  }
+  base.reset();
+  // Byte for byte: the headers neither marked nor retired, and the index
+  // records of the messages not readdressed.
+  const std::vector<std::uint8_t> jhr = fixture.Bytes(".jhr"), jdx = fixture.Bytes(".jdx");
+  ASSERT_EQ(jdx.size(), jdxBefore.size());
+  for (std::uint32_t number = 1; number <= kCount; ++number) {
+    const std::size_t slot = (number - 1) * kIndexRecordSize;
+    if (!readdressed(number)) {
+      EXPECT_EQ(std::memcmp(jdx.data() + slot, jdxBefore.data() + slot, kIndexRecordSize), 0) << number;
+    }
+    const std::size_t at = before[number].index.hdrOffset;
+    const std::size_t size = kFixedHeaderSize + SubfieldBytes(before[number].header.subfields);
+    if (readdressed(number)) {
+      EXPECT_EQ(fidonet::LoadLe32(jhr.data() + at + kAttributeOffset) & kAttrDeleted, kAttrDeleted) << number;
+    } else if (!marked(number)) {
+      EXPECT_EQ(std::memcmp(jhr.data() + at, jhrBefore.data() + at, size), 0) << number;
+    }
   }
 }
 

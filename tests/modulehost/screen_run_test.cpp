@@ -2,6 +2,7 @@
 // once across runs, the dry run, and whole-or-nothing changes under faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -567,6 +568,69 @@ TEST(ScreenRunTest, AKilledRunNeverLeavesAPartialOrMissingMessageNorASecondNotic
       }
       EXPECT_EQ(Lines(LogFaults(area.message(msgarea::kScreenedRecordName))), "") << "killed at " << dieAt;
       if (finished) break;
+    }
+  }
+}
+
+// A batch of many long notices goes to the journal in several appends, with
+// one sync after the last: a run killed in any of them, or right after the
+// sync, leaves every message with exactly one notice once the next run is done.
+TEST(ScreenRunTest, AJournalWrittenInPiecesLosesNoIntentAndRepeatsNone) {
+  constexpr int kMessages = 48;  // each notice quotes 8 KiB: more than one piece of the journal
+  std::string lines;
+  for (int line = 0; line < 110; ++line) lines += std::string(72, 'a' + static_cast<char>(line % 26)) + "\r";
+  const auto put = [&lines](ScreenFixture& area) {
+    for (int i = 0; i < kMessages; ++i) {
+      const std::string name = std::to_string(i + 2) + ".msg";
+      area.Put(name, Netmail("Carl", {2, 240, 5, 0}, "Dora", {2, 999, 4, 0}, ATTR_LOCAL | ATTR_PRIVATE,
+                             "Message " + name + "\r" + lines, static_cast<std::uint32_t>(i + 2)));
+    }
+  };
+  std::map<std::string, std::vector<std::uint8_t>> before, clean;
+  {
+    ScreenFixture reference;
+    put(reference);
+    before = reference.Messages();
+    reference.Run(reference.RealConfig());
+    clean = reference.Messages();
+  }
+  ASSERT_EQ(NoticesSaying(before, clean).size(), static_cast<std::size_t>(kMessages));
+  {
+    ScreenFixture traced;
+    put(traced);
+    FaultyFileSystem files;
+    files.Trace();
+    traced.Run(traced.RealConfig(), files);
+    const std::string append = "append " + traced.message(msgarea::kJournalName);
+    // The journal in pieces, among the first operations, as the loop below means.
+    ASSERT_GE(files.trace().size(), 6u);
+    ASSERT_GE(std::count(files.trace().begin(), files.trace().begin() + 6, append), 2);
+  }
+  // The first operations of the run: the record's serial, the journal's
+  // appends, its sync, its folder's.
+  for (int dieAt = 1; dieAt <= 6; ++dieAt) {
+    ScreenFixture area;
+    put(area);
+    const auto config = area.RealConfig();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FaultyFileSystem files(dieAt);
+      files.DieInsteadOfFailing();
+      area.Run(config, files);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0) << "the run outlived operation " << dieAt;
+    area.Run(config);
+    const auto final = area.Messages();
+    EXPECT_EQ(NoticesSaying(before, final), NoticesSaying(before, clean)) << "killed at operation " << dieAt;
+    for (const auto& [name, bytes] : clean) {
+      if (before.count(name)) {
+        EXPECT_EQ(final.at(name), bytes) << name << ", killed at operation " << dieAt;
+      }
     }
   }
 }

@@ -427,7 +427,7 @@ TEST(MessageBaseTest, BatchesWiderThanAWindowChangeTheirMessagesAndNothingElse) 
       EXPECT_EQ(std::memcmp(jdx.data() + slot, jdxBefore.data() + slot, kIndexRecordSize), 0) << number;
     }
     const std::size_t at = before[number].index.hdrOffset;
-    const std::size_t size = kFixedHeaderSize + SubfieldBytes(before[number].header.subfields);
+    const auto size = static_cast<std::size_t>(kFixedHeaderSize + SubfieldBytes(before[number].header.subfields));
     if (readdressed(number)) {
       EXPECT_EQ(fidonet::LoadLe32(jhr.data() + at + kAttributeOffset) & kAttrDeleted, kAttrDeleted) << number;
     } else if (!marked(number)) {

@@ -63,13 +63,36 @@ fi
 # until the server's idle time is over: CTest (and execute_process, as
 # gtest_discover_tests uses it) reads until every holder has closed the
 # output, so each test would take 3 s or more instead of a few hundredths.
-(
-  flock 9
-  # 9>&-: the server must not inherit the lock, or it holds it while it runs.
-  if "$wineserver" -p"${LISTGATE_WINESERVER_PERSIST:-10}" </dev/null >/dev/null 2>&1 9>&-; then
-    # The server was not running: start the background programs now.
-    "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&- || true
-  fi
-) 9>"$prefix.lock"
+start_server() {
+  (
+    flock 9
+    # 9>&-: the server must not inherit the lock, or it holds it while it runs.
+    if "$wineserver" -p"${LISTGATE_WINESERVER_PERSIST:-10}" </dev/null >/dev/null 2>&1 9>&-; then
+      # The server was not running: start the background programs now.
+      "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&- || true
+    fi
+  ) 9>"$prefix.lock"
+}
+start_server
 
-exec "$wine" "$@"
+# A test program of ours prints before it does anything else (its test
+# framework's first line): one that fails without a byte of output never
+# ran, as when it starts just while the server it found is going away. It
+# is started again, twice at most. Any other program runs once, as it is.
+case "$(basename "$1")" in
+  *_test.exe | *_tests.exe) ;;
+  *) exec "$wine" "$@" ;;
+esac
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+for try in 1 2 3; do
+  status=0
+  "$wine" "$@" >"$out" 2>"$err" || status=$?
+  if [ "$status" -eq 0 ] || [ -s "$out" ] || [ -s "$err" ] || [ "$try" -eq 3 ]; then break; fi
+  echo "wine-run.sh: $(basename "$1") ended with $status before printing anything; started again" >&2
+  sleep 1
+  start_server
+done
+cat "$out"
+cat "$err" >&2
+exit "$status"

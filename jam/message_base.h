@@ -241,8 +241,9 @@ class MessageBase {
                    IndexRecord& record) const;
   Status ReadHeaderAt(std::uint32_t number, std::uint32_t hdrOffset, HeaderRecord& header,
                       std::uint32_t& subfieldLen) const;
-  // The fixed part of message `number` where `record` points, checked; read
-  // through `window` when given (a batch of marks reads .jhr in pieces).
+  // A piece of .jhr read at once, for a batch that reads or changes many
+  // headers near each other; its holder writes what it changed before
+  // anything moves it on (WindowBytes reads it afresh).
   struct JhrWindow {
     std::vector<std::uint8_t> bytes;
     std::uint64_t at = 0;
@@ -259,6 +260,8 @@ class MessageBase {
       changedTo = std::max(changedTo, offset + changed.size());
     }
   };
+  // The fixed part of message `number` where `record` points, checked; read
+  // through `window` when given (a batch reads .jhr in pieces).
   Status ReadStoredFixed(std::uint32_t number, const IndexRecord& record, std::uint64_t jhrSize, FixedHeader& fixed,
                          std::uint32_t& subfieldLen, JhrWindow* window = nullptr) const;
   Status WindowBytes(JhrWindow& window, std::uint64_t from, std::size_t size, std::uint64_t jhrSize,

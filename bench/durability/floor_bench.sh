@@ -5,8 +5,9 @@
 # the run's promises allow, and nothing else) on fresh copies of the same
 # area, a *.MSG folder and a JAM base of MESSAGES messages against an index of
 # 40,000 nodes (listgate_make_example). Whole-process wall-clock times,
-# medians of RUNS runs (11 unless given), the three interleaved; each copy synced before its
-# run. (real - dry) / floor is what the run's writing costs over its floor.
+# medians of RUNS runs (11 unless given), the three interleaved; each copy
+# synced before its run. (real - dry) / floor is what the run's writing
+# costs over its floor.
 #   bench/durability/floor_bench.sh [BUILD_DIR] [RUNS] [MESSAGES]
 # Needs a build configured with -DLISTGATE_BENCH=ON.
 set -euo pipefail

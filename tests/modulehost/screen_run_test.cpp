@@ -54,6 +54,27 @@ std::multiset<std::string> NoticesSaying(const std::map<std::string, std::vector
   return notices;
 }
 
+// Runs `config` over `area` in a child process that dies at the file
+// system's operation `dieAt`, as a killed run would. Answers whether the run
+// finished before it got there (or could not be watched: that fails the test
+// and ends the caller's loop).
+bool RunDyingAt(ScreenFixture& area, const modulehost::HostConfig& config, int dieAt,
+                const std::string& modulePath = RealModulePath()) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    FaultyFileSystem files(dieAt);
+    files.DieInsteadOfFailing();
+    area.Run(config, files, modulePath);
+    ::_exit(0);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+    ADD_FAILURE() << "the run that was to die at operation " << dieAt << " could not be watched";
+    return true;
+  }
+  return WEXITSTATUS(status) == 0;
+}
+
 TEST(ScreenRunTest, EachOutcomeIsCarriedOut) {
   ScreenFixture area;
   area.PutOnePerOutcome();
@@ -523,18 +544,7 @@ TEST(ScreenRunTest, AKilledRunNeverLeavesAPartialOrMissingMessageNorASecondNotic
       ScreenFixture area;
       area.PutOnePerOutcome();
       const auto config = area.RealConfig(switches);
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        FaultyFileSystem files(dieAt);
-        files.DieInsteadOfFailing();
-        area.Run(config, files);
-        ::_exit(0);
-      }
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      ASSERT_TRUE(WIFEXITED(status));
-      const bool finished = WEXITSTATUS(status) == 0;
+      const bool finished = RunDyingAt(area, config, dieAt);
 
       const auto after = area.Messages();
       for (const auto& [name, bytes] : before) {
@@ -612,18 +622,7 @@ TEST(ScreenRunTest, AJournalWrittenInPiecesLosesNoIntentAndRepeatsNone) {
     ScreenFixture area;
     put(area);
     const auto config = area.RealConfig();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      FaultyFileSystem files(dieAt);
-      files.DieInsteadOfFailing();
-      area.Run(config, files);
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 0) << "the run outlived operation " << dieAt;
+    EXPECT_FALSE(RunDyingAt(area, config, dieAt)) << "the run outlived operation " << dieAt;
     area.Run(config);
     const auto final = area.Messages();
     EXPECT_EQ(NoticesSaying(before, final), NoticesSaying(before, clean)) << "killed at operation " << dieAt;
@@ -653,20 +652,10 @@ TEST(ScreenRunTest, AKilledRunOfAModuleThatKeepsItsMessagesNeverCausesASecondNot
     ScreenFixture area;
     area.PutOnePerOutcome();
     const auto config = area.Config(lines);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      FaultyFileSystem files(dieAt);
-      files.DieInsteadOfFailing();
-      area.Run(config, files, FakeModulePath());
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
+    const bool finished = RunDyingAt(area, config, dieAt, FakeModulePath());
     area.Run(config, FakeModulePath());
     EXPECT_EQ(NoticesSaying(before, area.Messages()), NoticesSaying(before, clean)) << "killed at operation " << dieAt;
-    if (WEXITSTATUS(status) == 0) break;
+    if (finished) break;
   }
 }
 
